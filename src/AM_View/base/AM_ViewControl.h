@@ -359,6 +359,9 @@ public:
 
     // ---- Timers
     virtual void timer() {}
+    // Whether a timer that polls values the engine changes without naming them (meter levels, plots)
+    // may find new ones in this tick (AM_ViewControlHost::isEnginePollDue); true without a host.
+    bool isEnginePollDue() const;
     virtual bool isTimerEnabled() const { return (flags & kGuiTimerBit) != 0; }
     virtual void setTimerEnabled(bool on);
     // For a control whose timer has nothing to do while it is hidden (a page not shown): the tick's chain

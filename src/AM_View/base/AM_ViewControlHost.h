@@ -135,6 +135,10 @@ public:
     virtual void selectPage(const char*) {}
     // The modulator activity words changed; the tick calls updateModulatorLights.
     virtual void requestModulatorLights(int32_t) {}
+    // Whether this tick's timers should poll the values the engine changes without naming them (meter
+    // levels, plots): false when since the previous tick the engine rendered no block, named no parameter
+    // as set, and the editor painted nothing and was not refreshed. [GUI thread]
+    virtual bool isEnginePollDue() const { return true; }
     // Sends `message` to every object of the editor whose class mask shares a bit with `mask`.
     virtual void broadcast(int32_t, int32_t, int32_t, void*) {}
 

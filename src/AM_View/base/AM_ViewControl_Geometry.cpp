@@ -595,6 +595,10 @@ void AM_ViewControl::setTimerEnabled(bool on) {
     if (controlHost != nullptr) controlHost->requestTimerChainRebuild();
 }
 
+bool AM_ViewControl::isEnginePollDue() const {
+    return controlHost == nullptr || controlHost->isEnginePollDue();
+}
+
 void AM_ViewControl::collectTimerChain(AM_ViewControl* node, AM_ViewControl**& tail) {
     for (; node != nullptr; node = node->getNextSiblingControl()) {
         if (!node->isEditMode() && node->isTimerEnabled() && (node->visible || !node->timerOnlyWhileShown)) {

@@ -296,9 +296,9 @@ void AM_View_Interface::extern_setParameter(int32_t index, const float* value, b
     anyPending.store(true, std::memory_order_release);
 }
 
-void AM_View_Interface::applyExternalChanges() {
-    showEngineChanges();
-    if (!anyPending.exchange(false, std::memory_order_acq_rel)) return;
+bool AM_View_Interface::applyExternalChanges() {
+    const bool engineChanges = showEngineChanges();
+    if (!anyPending.exchange(false, std::memory_order_acq_rel)) return engineChanges;
     for (int32_t index = 0; index < numParameters; ++index) {
         PendingValue& cell = pending[static_cast<std::size_t>(index)];
         if (!cell.waiting.exchange(false, std::memory_order_acquire)) continue;
@@ -308,15 +308,18 @@ void AM_View_Interface::applyExternalChanges() {
         value = cell.value.load(std::memory_order_relaxed);
         showInControls(index, &value);
     }
+    return true;
 }
 
 // The value shown is the one the engine has now, read through this bridge (which may ask its host), not the
 // one set: of several sets since the last tick the last wins, and a smoothed parameter shows its target.
-void AM_View_Interface::showEngineChanges() {
+bool AM_View_Interface::showEngineChanges() {
     AM_AudioMan* engine = getAudioMan();
     AM_ParaMan* manager = engine != nullptr ? engine->getParameterManager() : nullptr;
-    if (manager == nullptr) return;
-    manager->takeChangedParameters([this](int32_t index) {
+    if (manager == nullptr) return false;
+    bool named = false;
+    manager->takeChangedParameters([this, &named](int32_t index) {
+        named = true;
         if (index >= numParameters) return;
         const ParamInfo* info = getParameterInfo(index, false);
         if (info != nullptr && isRecordParameter(*info)) {
@@ -328,6 +331,7 @@ void AM_View_Interface::showEngineChanges() {
         value = getParameterValue(index, false);
         showInControls(index, &value);
     });
+    return named;
 }
 
 void AM_View_Interface::showInControls(int32_t index, const float* value) {

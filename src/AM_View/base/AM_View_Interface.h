@@ -90,6 +90,8 @@ public:
     void beginEditorIdle();
     void endEditorIdle();
     void idleFromEditor();
+    // The engine's count of rendered blocks (AM_AudioMan::getRenderCount); 0 without an engine.
+    uint32_t getRenderCount() const;
 
     // ---- Parameter questions; the engine's answers, nothing without one. [any thread], as the engine's
     ParamInfo* getParameterInfo(int32_t index, bool published) override;
@@ -137,8 +139,9 @@ public:
     void extern_setParameter(int32_t index, const float* value, bool byAutomationIndex);
     // The tick's part: shows every value handed over since the last tick, and the engine's current value of
     // every parameter set in the engine since the last tick (by the host, its automation, MIDI or a preset;
-    // AM_ParaMan::takeChangedParameters), without waiting for any other thread. [GUI thread]
-    void applyExternalChanges();
+    // AM_ParaMan::takeChangedParameters), without waiting for any other thread. Returns whether there was
+    // any. [GUI thread]
+    bool applyExternalChanges();
     // Whether `info` is a record the engine's side may replace whole (a preset load, the host's state): a
     // complex parameter other than a text (whose controls have their own paths) and a plot record (read
     // by its graphs on their own cadence). [any thread]
@@ -317,7 +320,8 @@ private:
     // The engine's block of record parameter `index` handed to every connected control, which checks it on
     // arrival.
     void showRecordInControls(int32_t index);
-    void showEngineChanges();
+    // Whether the engine named any parameter as set.
+    bool showEngineChanges();
     // Tells the host the editor's value inside a gesture, or as a gesture of its own outside one.
     void performForHost(int32_t index, const float* value);
     // The engine's current value of every parameter with a float value (NaN for the others).

@@ -78,3 +78,8 @@ void AM_View_Interface::endEditorIdle() {
 void AM_View_Interface::idleFromEditor() {
     if (AM_AudioMan* engine = getAudioMan()) engine->idleFromEditor();
 }
+
+uint32_t AM_View_Interface::getRenderCount() const {
+    const AM_AudioMan* engine = getAudioMan();
+    return engine != nullptr ? engine->getRenderCount() : 0;
+}

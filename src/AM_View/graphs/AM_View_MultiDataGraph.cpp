@@ -202,7 +202,9 @@ void AM_View_MultiDataGraph::timer() {
     }
     if (!isVisible(true)) return;
     bool render = false;
-    if (const ParamInfo* doUpdate = getParamInfo(kDoUpdatePort)) {
+    if (!isEnginePollDue()) {
+        // The records are as the engine left them at the last poll.
+    } else if (const ParamInfo* doUpdate = getParamInfo(kDoUpdatePort)) {
         // A meter: its value is the engine's, read afresh on every tick.
         AM_View_Interface* link = bridge();
         const float* value = link != nullptr ? link->getParameterValuePointer(doUpdate->ParamID) : nullptr;

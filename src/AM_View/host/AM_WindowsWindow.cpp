@@ -31,6 +31,7 @@ AM_WindowsWindow::~AM_WindowsWindow() {
 void AM_WindowsWindow::idle() {
     takeEvents(!connectionWatched);
     dragDrop->checkTimeouts();
+    if (!window->isShown()) return;
     const TimePoint time = now();
     if (time < nextTick) {
         presentExposed();
@@ -61,8 +62,6 @@ void AM_WindowsWindow::takeEvents(bool readConnection) {
         window->processEvents();
     else
         window->processQueuedEvents();
-    // A menu outlives no hidden editor: hosts often hide the editor's window instead of closing it.
-    if (viewMan->getPopupMenu() != nullptr && !window->isViewable()) viewMan->closePopupMenu();
     viewMan->processWindowSystemEvents();
 }
 
@@ -160,6 +159,16 @@ bool AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
         break;
     case x11::X11EventKind::focusIn:
         viewMan->editorGainedFocus();
+        break;
+    case x11::X11EventKind::hidden:
+        // A menu outlives no hidden editor: hosts often hide the editor's window instead of closing it.
+        if (viewMan->getPopupMenu() != nullptr) viewMan->closePopupMenu();
+        break;
+    case x11::X11EventKind::shown:
+        // What changed while no tick ran shows at once: every control's value again, then the whole window.
+        nextTick = now();
+        viewMan->requestInterfaceUpdate();
+        viewMan->notePaintMessage();
         break;
     }
     return true;

@@ -20,7 +20,9 @@ class AM_LinuxDragDrop;
 // kTickPeriod of elapsed time, however often the host calls idle (owed ticks are made up, at most
 // kMaxOwedTicks at once, so an animation runs at the same speed at 15 or 60 host calls a second; a longer
 // stall of the GUI thread is not made up, and the tick after it comes one period on); while a
-// button is held, every move ticks at once, as the host's timer may starve during a drag.
+// button is held, every move ticks at once, as the host's timer may starve during a drag. While the window
+// is hidden (a host hides an editor's window instead of closing it) no tick runs; once shown again, the next
+// idle call ticks at once, with every control's value shown again and the whole window repainted.
 // [GUI thread] for everything.
 class AM_WindowsWindow final : public x11::X11EventSink {
 public:
@@ -37,7 +39,8 @@ public:
     AM_WindowsWindow(const AM_WindowsWindow&) = delete;
     AM_WindowsWindow& operator=(const AM_WindowsWindow&) = delete;
 
-    // The host's idle or timer call: events, then the ticks owed, then the present.
+    // The host's idle or timer call: events, then the ticks owed, then the present; only the events while
+    // the window is hidden.
     void idle();
     // Replaces the steady clock the ticks are owed by (tests drive one by hand); restarts the tick clock.
     void setClock(Clock clock);

@@ -302,6 +302,7 @@ public:
     void rebuildTimerChain() { tick.rebuildTimerChain(); }
     // The next tick shows the modulators' activity (all of it when any request asked with `force`).
     void requestModulatorLights(int32_t force) override { tick.requestModulatorLights(force != 0); }
+    bool isEnginePollDue() const override { return tick.isEnginePollDue(); }
 
     // ---- Overlays: controls painted above the tree, in z-order; at most kMaxOverlays.
     static constexpr int32_t kMaxOverlays = 128;
@@ -331,6 +332,8 @@ public:
     // Paints `area` now.
     void drawRect(const AM_Rect& area);
     void redrawAll();
+    // The number of paint passes that painted anything.
+    int64_t getPaintPassCount() const { return paintPasses; }
     float getGuiScale() const { return guiScale; }
     // Device pixels are GUI units times `scale`: the context takes the new size, every object hears
     // message 75 and everything is painted again.
@@ -706,6 +709,7 @@ private:
     int32_t uiOpCount = 0;
     AM_ViewInstanceRecord* instanceRecord = nullptr;
     std::vector<AM_IntRect> painted;
+    int64_t paintPasses = 0;
     std::filesystem::path paths[kNumPaths];
     bool closing = false; // the destructor is taking the control tree down
     AM_ViewTick tick{*this, bridge};

@@ -89,6 +89,8 @@ void AM_ViewMan::initialize(AM_Rect& rect) {
     if (bridge != nullptr) bridge->warnUnconnectedParameters();
     AM_STD::debugPrintf("AM_ViewMan::initialize ended %f", elapsedMs(start));
     setEditPaneVisible(skinLoader.isEditorSetupLoaded());
+    // The lights show changes of the modulators' activity: a new skin starts from what is active now.
+    tick.requestModulatorLights(true);
 }
 
 void AM_ViewMan::createPresetList() {
@@ -219,6 +221,7 @@ void AM_ViewMan::finishLoading(int32_t index) {
     objects.broadcast(nullptr, kEveryControl, kMessageViewInitialised, 0, &uiOpCount);
     AM_STD::debugPrintf("done loading '%s'\n", paths[kPathMainScript].string().c_str());
     rebuildTimerChain();
+    tick.requestModulatorLights(true);
     absolutelyNoDrawing = false;
     setGuiScale(guiScale);
 }

@@ -78,6 +78,7 @@ void AM_ViewMan::notePainted(const AM_Rect& area) {
 
 void AM_ViewMan::finishPass() {
     if (painted.empty()) return;
+    ++paintPasses;
     presentPainted(painted);
     painted.clear();
 }

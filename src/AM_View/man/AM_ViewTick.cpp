@@ -22,6 +22,7 @@ void AM_ViewTick::run() {
         AM_STD::debugPrint("Timer call when Interface is disconnected");
         return;
     }
+    bool changed = interfaceUpdatePending || pendingSkinIndex >= 0 || timerChainRebuildRequested;
     if (interfaceUpdatePending) {
         interfaceUpdatePending = false;
         bridge->refreshAllControls();
@@ -30,12 +31,13 @@ void AM_ViewTick::run() {
     showNextMessageBox();
     complexParameterRefresh();
     // Values the host or the engine handed over since the last tick.
-    bridge->applyExternalChanges();
+    changed = bridge->applyExternalChanges() || changed;
     if (pendingSkinIndex >= 0) {
         const int32_t index = pendingSkinIndex;
         pendingSkinIndex = -1;
         owner.finishLoading(index);
     }
+    decideEnginePoll(changed);
     inTick = true;
     if (modulatorLightsRequested) {
         const bool force = modulatorLightsForced;
@@ -81,6 +83,17 @@ void AM_ViewTick::takeComplexUpdates() {
                 break;
             }
     }
+}
+
+// Meter levels and plots change only as the engine renders; a value set in the engine (a reset among
+// them) names its parameter; a control shown or moved is painted. Without any of them since the previous
+// tick a poll would find what the controls show already.
+void AM_ViewTick::decideEnginePoll(bool changed) {
+    const uint32_t rendered = bridge->getRenderCount();
+    const int64_t passes = owner.getPaintPassCount();
+    enginePollDue = changed || !renderCountSeen || *renderCountSeen != rendered || passes != paintPassesSeen;
+    renderCountSeen = rendered;
+    paintPassesSeen = passes;
 }
 
 void AM_ViewTick::requestModulatorLights(bool force) {

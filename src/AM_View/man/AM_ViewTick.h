@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "AM_View/man/AM_TimerClient.h"
@@ -14,9 +15,10 @@ class AM_ViewMan;
 // One editor's tick, every 25 ms from the editor window: it refreshes the controls when asked, brings in the
 // engine's messages and its complex updates, shows the queued message boxes one at a time, shows the values
 // handed over by the host, switches to a chosen skin, lights the modulators, runs the timer clients and the
-// control timers' chain, steps the wheel gesture and the preset steps, paints what was invalidated and
-// applies the GUI scale once more a few ticks after construction. It acts through its owner (the skin loader,
-// the input, the commands, the paint pass). [GUI thread]
+// control timers' chain (whose polls of meter levels and plots wait for a block rendered or a value set),
+// steps the wheel gesture and the preset steps, paints what was invalidated and applies the GUI scale once
+// more a few ticks after construction. It acts through its owner (the skin loader, the input, the commands,
+// the paint pass). [GUI thread]
 class AM_ViewTick {
 public:
     // Ticks after construction until the GUI scale is applied once more, when the host window has its final
@@ -42,6 +44,9 @@ public:
     // A skin's setup is being applied over several ticks (index 0 or more); the next tick switches to it.
     void setPendingSkinIndex(int32_t index) { pendingSkinIndex = index; }
     bool isSkinPending() const { return pendingSkinIndex >= 0; }
+
+    // ---- Polling the engine (AM_ViewControlHost::isEnginePollDue), decided as each tick begins
+    bool isEnginePollDue() const { return enginePollDue; }
 
     // ---- The control timers' chain, collected from the owner's root control
     void requestTimerChainRebuild() { timerChainRebuildRequested = true; }
@@ -69,6 +74,8 @@ private:
     // Takes every queued record, keeping the last one's parameter.
     void takeComplexUpdates();
     void runTimerClients();
+    // `changed`: the tick refreshed the controls, switched skins or showed values set in the engine.
+    void decideEnginePoll(bool changed);
 
     AM_ViewMan& owner;
     AM_View_Interface* bridge;
@@ -82,6 +89,11 @@ private:
     int32_t scaleReapplyCountdown = kScaleReapplyTicks;
     int32_t pendingSkinIndex = -1;
     bool timerChainRebuildRequested = false;
+    bool enginePollDue = true;
+    // The engine's render count and the owner's paint passes as the previous tick saw them; none before
+    // the first tick, which polls.
+    std::optional<uint32_t> renderCountSeen;
+    int64_t paintPassesSeen = 0;
     AM_ViewControl* timerChainHead = nullptr;
     std::vector<AM_TimerClient*> timerClients;
     std::vector<AM_TimerClient*> timerClientRemovals;

@@ -75,7 +75,7 @@ void AM_View_ValueDisplay::connectParameter(const char* portName, const char* mo
 }
 
 void AM_View_ValueDisplay::timer() {
-    if (!isVisible(true)) return;
+    if (!isEnginePollDue() || !isVisible(true)) return;
     const AM_ViewControl_Port* port = getPortRecord(0);
     if (port != nullptr && port->parameter != nullptr && takeEngineValue(*port->parameter)) redraw();
 }

@@ -501,6 +501,7 @@ public:
     // The render and the state loads only signal each other through these, and log what they collide
     // with; neither waits for the other.
     std::atomic<bool> rendering{false};   // a block renders [audio thread]
+    std::atomic<uint32_t> renderCount{0}; // blocks begun [audio thread], read by getRenderCount
     std::atomic<int32_t> loadingState{0}; // state loads running [not the audio thread]
     uint8_t hostBypass = 0;          // set by an adapter whose host bypasses and the product has no bypass
     void* bypassParameter = nullptr; // the product's bypass parameter cell, when it has one
@@ -545,6 +546,9 @@ public:
     // The idle tick, when kIdleIntervalMilliseconds have passed since the last one; nothing while the
     // timer's tick runs (never waits for it) or once the engine shuts down. [GUI thread]
     void idleFromEditor();
+    // The number of blocks rendered so far (it wraps): an editor whose count did not move since its last
+    // tick has no new meter levels or plots to poll. [any thread]
+    uint32_t getRenderCount() const { return renderCount.load(std::memory_order_relaxed); }
 
 protected:
     // One idle tick: the audio thread's deferred log messages, the MIDI files that learning left to write,

@@ -159,6 +159,7 @@ void AM_AudioMan::render() {
     const AM_STD::RenderLogScope renderLog;
     if (loadingState.load() != 0) AM_STD::debugPrint("ALERT RENDER INTERRUPTS PRESET");
     rendering.store(true);
+    renderCount.fetch_add(1, std::memory_order_relaxed);
     if (presetFade.beforeFirstRender()) {
         if (renderMode == kRenderModeOffline) runIdleWork();
         presetFade.reset();

@@ -43,7 +43,8 @@ unsigned long channel(uint8_t value, unsigned long mask) {
     return ((static_cast<unsigned long>(value) * max + 127) / 255) << shift;
 }
 
-// How far up from the parent a passed key looks for a window that takes it.
+// How far up from the parent a passed key looks for a window that takes it, and how many ancestors the
+// window watches.
 constexpr int kKeyReceiverDepth = 16;
 
 // The window a key we pass on goes to: the nearest of `parent` and its ancestors below the root on which a
@@ -139,6 +140,7 @@ struct X11ChildWindow::Impl {
     XShmSegmentInfo segment{};
     bool shmAvailable = false;
     std::vector<X11EventFilter*> filters;
+    std::vector<Window> ancestors; // from the parent up, below the root
 };
 
 std::unique_ptr<X11ChildWindow> X11ChildWindow::open(unsigned long parent, int32_t width, int32_t height,
@@ -182,7 +184,43 @@ std::unique_ptr<X11ChildWindow> X11ChildWindow::open(unsigned long parent, int32
     self->impl->shmAvailable = XShmQueryVersion(display, &major, &minor, &pixmaps) == True;
     XMapWindow(display, window);
     if (trap.failed()) return nullptr;
+    self->watchAncestors();
     return self;
+}
+
+void X11ChildWindow::watchAncestors() {
+    Display* display = impl->display;
+    X11ErrorTrap trap(display);
+    impl->ancestors.clear();
+    Window current = window;
+    for (int depth = 0; depth < kKeyReceiverDepth; ++depth) {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, current, &root, &up, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        if (up == 0 || up == root) break;
+        // This connection's own selection on the host's window: the host's selections stay as they are.
+        XSelectInput(display, up, StructureNotifyMask);
+        impl->ancestors.push_back(up);
+        current = up;
+    }
+}
+
+bool X11ChildWindow::changesMapping(const void* raw) const {
+    const XEvent& event = *static_cast<const XEvent*>(raw);
+    if (event.type != MapNotify && event.type != UnmapNotify && event.type != ReparentNotify) return false;
+    return event.xany.window == window || std::find(impl->ancestors.begin(), impl->ancestors.end(),
+                                                    event.xany.window) != impl->ancestors.end();
+}
+
+void X11ChildWindow::updateShown() {
+    mappingChanged = false;
+    const bool viewable = isViewable();
+    if (viewable == shown || gone) return;
+    shown = viewable;
+    X11Event out;
+    out.kind = viewable ? X11EventKind::shown : X11EventKind::hidden;
+    if (impl->sink != nullptr) impl->sink->handleX11Event(out);
 }
 
 X11ChildWindow::X11ChildWindow(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
@@ -216,8 +254,13 @@ void X11ChildWindow::handOverEvents(int queuedMode) {
         XEvent event;
         XNextEvent(display, &event);
         if (filtered(&event)) continue;
+        if (changesMapping(&event)) {
+            mappingChanged = true;
+            if (event.type == ReparentNotify) watchAncestors();
+        }
         translate(&event);
     }
+    if (mappingChanged) updateShown();
 }
 
 void* X11ChildWindow::getDisplay() const {

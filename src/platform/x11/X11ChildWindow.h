@@ -19,7 +19,20 @@ constexpr uint32_t kModAlt = 8;
 // `state` is an X event's modifier and button mask. [any thread]
 uint32_t editorModifiers(unsigned int state);
 
-enum class X11EventKind { buttonDown, buttonUp, motion, wheel, keyDown, expose, windowGone, focusIn };
+// `hidden` and `shown`: our window stopped or started being viewable (it or an ancestor unmapped or mapped,
+// as a host hides an editor's top-level window instead of closing it).
+enum class X11EventKind {
+    buttonDown,
+    buttonUp,
+    motion,
+    wheel,
+    keyDown,
+    expose,
+    windowGone,
+    focusIn,
+    hidden,
+    shown
+};
 
 // One translated event, in window pixels. [GUI thread]
 struct X11Event {
@@ -68,7 +81,9 @@ struct X11Rect {
 // nearest ancestor of it that takes keys, unless a client sent it to us: the host forwarding its own keys),
 // and presentation of rectangles of a 32-bit B, G, R, A buffer through shared memory (MIT-SHM) when the
 // server offers it, otherwise XPutImage; a visual other than 24/32-bit TrueColor in B, G, R order is
-// converted pixel by pixel. Every call on the host's window or ours runs inside an X error trap: the host may
+// converted pixel by pixel. The window watches its ancestors' mapping (their structure events, on this
+// connection) and tells the sink when it stops or starts being viewable, with one round trip after such an
+// event and none otherwise. Every call on the host's window or ours runs inside an X error trap: the host may
 // destroy its window before it tells us. When our window is destroyed with its parent, the sink hears
 // windowGone and every later call does nothing on the server. The destructor leaves nothing behind: window,
 // image, shared memory and connection. [GUI thread] for everything; never blocks on the server except for the
@@ -116,6 +131,8 @@ public:
     // Whether our window can be seen: it and every ancestor mapped (a host may hide the editor's top-level
     // window without closing the editor). One round trip to the server.
     bool isViewable();
+    // What the sink was last told (hidden, shown); shown until the first events are handed over.
+    bool isShown() const { return shown; }
     int32_t getWidth() const { return windowWidth; }
     int32_t getHeight() const { return windowHeight; }
     bool isGone() const { return gone; }
@@ -129,6 +146,12 @@ private:
     // Hands the sink every event XEventsQueued counts in `queuedMode` (QueuedAlready, QueuedAfterFlush).
     void handOverEvents(int queuedMode);
     void translate(void* event);
+    // Selects the structure events of every ancestor below the root, again after one was reparented.
+    void watchAncestors();
+    // Whether `event` changes the mapping of our window or an ancestor's.
+    bool changesMapping(const void* event) const;
+    // After such a change: asks the server whether our window is viewable and tells the sink of a change.
+    void updateShown();
     // Sends the key event `event` on to the host: to the parent window or the nearest ancestor that takes
     // keys.
     void passKeyOn(const void* event);
@@ -150,6 +173,8 @@ private:
     unsigned long window = 0;
     int32_t windowWidth = 0, windowHeight = 0;
     bool gone = false;
+    bool shown = true;
+    bool mappingChanged = true; // the next hand-over asks the server once: the host may not have mapped yet
     bool sharedMemory = false;
     bool directPixels = false; // the visual takes our B, G, R, A bytes unchanged
     int64_t presentCount = 0;

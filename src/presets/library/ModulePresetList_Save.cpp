@@ -181,12 +181,20 @@ bool ModulePresetList::savePresetFile(const std::string& presetName, bool overwr
         // Nothing says what such a file holds: none is written rather than one no reader understands.
         AM_STD::debugPrintf(
             "ModulePresetList::savePreset: '%s' not saved: \".repatch\" files are not written", presetName);
+        if (owner != nullptr)
+            owner->showPresetListMessageBox("Saving preset failed",
+                                            "Presets can't be saved as \".repatch\" files.\nChoose another "
+                                            "format in the save menu.");
         return false;
     }
     if (request.target.type == kSaveTypeNative && !request.target.path) {
         AM_STD::debugPrintf(
             "ModulePresetList::savePreset: '%s' not saved: this editor has no host preset format",
             presetName);
+        if (owner != nullptr)
+            owner->showPresetListMessageBox("Saving preset failed",
+                                            "This host has no preset file format of its own.\nChoose another "
+                                            "format in the save menu.");
         return false;
     }
     if (!request.target.path) {

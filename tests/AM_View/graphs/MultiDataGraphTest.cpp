@@ -18,6 +18,7 @@
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 #include "support/GraphRig.h"
 #include "support/PreferencesRig.h"
+#include "support/SilentBlock.h"
 
 namespace {
 
@@ -235,9 +236,16 @@ TEST(MultiDataGraph, WithoutDoUpdateEcoRendersEveryThirdTickAndTheOthersEverySec
         AM_View_MultiDataGraph::setStyle(c.style);
         MultiGraphFixture f;
         f.record(*plotRecord({{0, 0.5f}, {1, 0.5f}}));
-        f.rig.tick(6);
+        // The engine renders a block before each tick, as it does in a host that plays.
+        const auto tickAfterBlocks = [&f](int32_t count) {
+            for (int32_t i = 0; i < count; ++i) {
+                renderSilentBlock(f.rig.engine, 64);
+                f.rig.tick();
+            }
+        };
+        tickAfterBlocks(6);
         const int32_t before = f.graph->getRenderCount();
-        f.rig.tick(12);
+        tickAfterBlocks(12);
         EXPECT_EQ(f.graph->getRenderCount() - before, c.renders) << "style " << c.style;
     }
 }

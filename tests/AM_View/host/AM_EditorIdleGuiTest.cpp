@@ -115,3 +115,69 @@ TEST(EditorIdleGui, AnExposureBringsBackPixelsAnotherClientDrewOver) {
     EXPECT_EQ(idle.host.screenshot(400, 300), before);
     EXPECT_EQ(X11TestHost::errors, 0);
 }
+
+// Hosts hide an editor's window instead of closing it. Hidden, the editor does no tick work; shown again,
+// it shows at once what changed meanwhile, as a full repaint would.
+TEST(EditorIdleGui, AHiddenEditorDoesNoTickWorkAndShowsWhatChangedOnceShown) {
+    IdleEditor idle;
+    ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
+    ASSERT_TRUE(idle.opened);
+    for (int32_t call = 0; call < 1200 && !idle.editor.getViewMan()->isPresetDatabaseReady(); ++call)
+        idle.hostCall();
+    for (int32_t call = 0; call < 20; ++call)
+        idle.hostCall();
+    AM_WindowsWindow& window = *idle.editor.getWindow();
+    const std::vector<uint32_t> before = idle.host.screenshot(800, 440);
+
+    XUnmapWindow(idle.host.display, idle.host.window);
+    XSync(idle.host.display, False);
+    idle.hostCall();
+    const int64_t ticks = window.getTickCount();
+    const int64_t paints = idle.editor.getViewMan()->getPaintCount();
+    idle.product.set("Delay", "Mix", 0.0f);
+    idle.product.set("Delay", "Regen", 90.0f);
+    for (int32_t call = 0; call < 10; ++call)
+        idle.hostCall();
+    EXPECT_EQ(window.getTickCount(), ticks) << "no tick while hidden";
+    EXPECT_EQ(idle.editor.getViewMan()->getPaintCount(), paints);
+
+    XMapWindow(idle.host.display, idle.host.window);
+    XSync(idle.host.display, False);
+    for (int32_t call = 0; call < 8; ++call)
+        idle.hostCall();
+    EXPECT_GT(window.getTickCount(), ticks);
+    const std::vector<uint32_t> shown = idle.host.screenshot(800, 440);
+    EXPECT_NE(shown, before) << "the changed values show";
+    // What the window shows is what a full repaint of the current values shows.
+    idle.editor.getViewMan()->redrawAll();
+    window.forceTick();
+    EXPECT_EQ(idle.host.screenshot(800, 440), shown);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+// The meters and scopes poll the engine only when it may have something new: after a rendered block or a
+// value set in it. A tick after neither reads none of them, and the levels of a block still show at once.
+TEST(EditorIdleGui, MetersArePolledAfterABlockOrASetValueAndNotOtherwise) {
+    IdleEditor idle;
+    ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
+    ASSERT_TRUE(idle.opened);
+    AM_Linux_ViewMan& viewMan = *idle.editor.getViewMan();
+    for (int32_t call = 0; call < 1200 && !viewMan.isPresetDatabaseReady(); ++call)
+        idle.hostCall();
+    for (int32_t call = 0; call < 20; ++call)
+        idle.hostCall();
+    EXPECT_FALSE(viewMan.isEnginePollDue()) << "nothing rendered, set or painted";
+
+    const int64_t paints = viewMan.getPaintCount();
+    idle.product.render(noiseSignal(4096, 0.8f, 7), {512});
+    idle.hostCall();
+    EXPECT_TRUE(viewMan.isEnginePollDue());
+    EXPECT_GT(viewMan.getPaintCount(), paints) << "the levels of the block show";
+    for (int32_t call = 0; call < 200 && viewMan.isEnginePollDue(); ++call)
+        idle.hostCall();
+    EXPECT_FALSE(viewMan.isEnginePollDue()) << "once the levels are shown, the polls stop";
+
+    idle.product.set("Delay", "Mix", 10.0f);
+    idle.hostCall();
+    EXPECT_TRUE(viewMan.isEnginePollDue()) << "a value set in the engine";
+}

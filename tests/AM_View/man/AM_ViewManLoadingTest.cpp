@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/Controls/values/AM_View_Button.h"
+#include "AM_View/base/AM_ViewMessage.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/man/AM_ViewMan.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "support/LogCapture.h"
 #include "support/ProductHost.h"
 #include "support/SkinRig.h"
@@ -286,6 +289,79 @@ TEST(SkinLoading, ChoosingASkinSwitchesOnTheNextTickAndTheWindowFollows) {
     EXPECT_EQ(rig.viewMan->getCurrentSkinIndex(), 1);
     EXPECT_EQ(rig.viewMan->getOffscreenContext()->getWidth(), 500);
     EXPECT_EQ(rig.viewMan->getOffscreenContext()->getHeight(), 300);
+}
+
+namespace {
+
+// A view manager that keeps the modulator lights it broadcasts ("name on").
+class LightsViewMan : public AM_AGG_ViewMan {
+public:
+    using AM_AGG_ViewMan::AM_AGG_ViewMan;
+    void broadcast(int32_t mask, int32_t message, int32_t argument, void* data) override {
+        if (message == kMessageModulatorLight)
+            lights.push_back(std::string(static_cast<const char*>(data)) + " " + std::to_string(argument));
+        AM_AGG_ViewMan::broadcast(mask, message, argument, data);
+    }
+    std::vector<std::string> lights;
+};
+
+// The two skins of ThemeRig over an engine with the modulation sources "LFO1" and "ADSR1", the first of them
+// in use.
+struct ModulatorSkinRig : SkinFolder {
+    ModulatorSkinRig() : bridge(engine) {
+        auto* knobs = new RecordingModule(&engine, "Knobs: Knobs");
+        knobs->declareList(ParamInfo("Src", "Source", ParamKind::Integer, 0.0f, 2.0f, 0.0f),
+                           {"none", "LFO1", "ADSR1"});
+        engine.engageWith({knobs, new RecordingModule(&engine, "LFO1: Lfo"),
+                           new RecordingModule(&engine, "ADSR1: Envelope")});
+        std::snprintf(engine.description.productName, ProcessDescription::kNameSize, "Wendelgram");
+        std::snprintf(engine.description.componentName, ProcessDescription::kNameSize, "Wendelgram");
+        viewMan = std::make_unique<LightsViewMan>(&bridge);
+        bridge.connectViewMan(viewMan.get());
+        bridge.createModulatorList(engine.findParameter("Knobs", "Src"));
+        engine.getParameterManager()->changeModSourceUsage(1, true);
+        write("Scripts/Wendelgram.txt",
+              std::string(kSmallSkin) + "ALTERNATIVE filename='Wendelgram.txt' name='Default'\n");
+        writeImage("Images/knob.png", 4, 4, 10);
+        write("Support/Themes/Dark/Scripts/Wendelgram.txt",
+              "CONTROL type='Pane' name='DarkTop' bounds='0 0 500 300' parent='root'\n");
+        writeImage("Support/Themes/Dark/Images/knob.png", 4, 4, 250);
+        viewMan->setPath(AM_ViewMan::kPathScripts, scripts());
+        viewMan->setPath(AM_ViewMan::kPathImages, images());
+    }
+    ~ModulatorSkinRig() { viewMan.reset(); }
+
+    TestAudioMan engine;
+    RecordingBridge bridge;
+    std::unique_ptr<LightsViewMan> viewMan;
+};
+
+} // namespace
+
+// The lights show changes of the modulators' activity: a skin opened or switched to shows the activity as
+// it is, an active modulator lit from the first tick on.
+TEST(SkinLoading, TheModulatorLightsShowTheActivityAtOpeningAndAfterASkinSwitch) {
+    ModulatorSkinRig rig;
+    AM_Rect rect{0, 0, 1200, 600};
+    rig.viewMan->initialize(rect);
+    rig.viewMan->timerTick();
+    const std::vector<std::string> all{"LFO1 1", "ADSR1 0"};
+    EXPECT_EQ(rig.viewMan->lights, all) << "at opening";
+    EXPECT_TRUE(rig.bridge.isModuleEnabled("LFO1"));
+    EXPECT_FALSE(rig.bridge.isModuleEnabled("ADSR1"));
+
+    rig.viewMan->lights.clear();
+    rig.viewMan->timerTick();
+    EXPECT_TRUE(rig.viewMan->lights.empty()) << "nothing changed";
+
+    std::vector<const PreferenceGUIInfo*> offered;
+    rig.viewMan->collectPreferences(offered);
+    ASSERT_EQ(rig.viewMan->getNumSkinEntries(), 2);
+    rig.viewMan->notifyPreferenceChanged("DefaultSkin", "Dark");
+    rig.viewMan->timerTick();
+    ASSERT_NE(rig.viewMan->getRootControl(), nullptr);
+    EXPECT_NE(AM_GuiObject::findByName(rig.viewMan->getRootControl(), "DarkTop"), nullptr);
+    EXPECT_EQ(rig.viewMan->lights, all) << "after the switch";
 }
 
 TEST(SkinLoading, IncludingDefaultFollowsTheDefaultSkinPreference) {

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,53 @@ TEST_F(X11ChildWindowGui, AHostThatDestroysItsWindowFirstCausesNoXErrorAndNothin
     window.reset();
     EXPECT_EQ(X11TestHost::errors, 0);
     EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
+// Hosts hide an editor's top-level window instead of closing it: the sink hears when any ancestor's mapping
+// hides or shows our window, also after the host moved our parent under another window.
+TEST_F(X11ChildWindowGui, TheSinkHearsWhenAnAncestorHidesOrShowsTheWindow) {
+    Display* display = host.display;
+    const Window middle = XCreateSimpleWindow(display, host.window, 0, 0, 300, 200, 0, 0, 0);
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 200, 0, 0, 0);
+    XMapWindow(display, middle);
+    XSync(display, False);
+    auto window = x11::X11ChildWindow::open(middle, 200, 100, &sink);
+    ASSERT_TRUE(window);
+    pump(*window, [&] { return sink.has(x11::X11EventKind::expose); });
+    EXPECT_TRUE(window->isShown());
+    const auto changes = [this] {
+        std::string seen;
+        for (const auto& e : sink.events)
+            if (e.kind == x11::X11EventKind::hidden || e.kind == x11::X11EventKind::shown)
+                seen += e.kind == x11::X11EventKind::hidden ? "hidden;" : "shown;";
+        return seen;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"the top-level unmapped", [&] { XUnmapWindow(display, host.window); }, false},
+        {"the top-level mapped", [&] { XMapWindow(display, host.window); }, true},
+        {"the parent unmapped", [&] { XUnmapWindow(display, middle); }, false},
+        {"the parent mapped", [&] { XMapWindow(display, middle); }, true},
+        {"the parent moved under an unmapped window", [&] { XReparentWindow(display, middle, other, 0, 0); },
+         false},
+        {"that window mapped", [&] { XMapWindow(display, other); }, true},
+    };
+    std::string expected;
+    for (const Step& step : steps) {
+        step.act();
+        XSync(display, False);
+        expected += step.shown ? "shown;" : "hidden;";
+        pump(*window, [&] { return window->isShown() == step.shown; });
+        EXPECT_EQ(changes(), expected) << step.what;
+    }
+    window.reset();
+    XDestroyWindow(display, other);
+    XSync(display, False);
+    EXPECT_EQ(X11TestHost::errors, 0);
 }
 
 TEST_F(X11ChildWindowGui, AParentThatDoesNotExistGivesNoWindowAndNoError) {

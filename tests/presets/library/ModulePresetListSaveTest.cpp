@@ -549,8 +549,9 @@ TEST(ModulePresetListSave, TheHostFormatsFileIsMadeWithoutTheMetaTextsWhichComeB
         EXPECT_EQ(library.rig.coreTexts[meta], std::string("old ") + meta);
     EXPECT_EQ(library.list->getCurrentPresetExtension(), ".fxp");
 
-    // ".repatch" and an editor without a host format write nothing.
+    // ".repatch" and an editor without a host format write nothing, and the user is told why.
     LogCapture log;
+    library.rig.boxes.clear();
     library.rig.format = 45;
     EXPECT_FALSE(library.saveNamed("Patch"));
     library.rig.format = 0;
@@ -559,6 +560,11 @@ TEST(ModulePresetListSave, TheHostFormatsFileIsMadeWithoutTheMetaTextsWhichComeB
     EXPECT_EQ(listing(library.local("Pads")), (std::vector<std::string>{"Host.fxp", "Pad.h2p", "Soft.h2p"}));
     EXPECT_TRUE(log.contains("\".repatch\" files are not written"));
     EXPECT_TRUE(log.contains("this editor has no host preset format"));
+    EXPECT_EQ(library.rig.boxes, (std::vector<std::string>{
+                                     "Saving preset failed|Presets can't be saved as \".repatch\" files.\n"
+                                     "Choose another format in the save menu.",
+                                     "Saving preset failed|This host has no preset file format of its own.\n"
+                                     "Choose another format in the save menu."}));
 }
 
 TEST(ModulePresetListSave, AnNksFileHoldsTheSoundInformationPagesAndTheNamedState) {

@@ -132,7 +132,7 @@ void AM_View_Meter::refreshModule(const ParamInfo& info) {
 }
 
 void AM_View_Meter::timer() {
-    if (!isVisible(true)) return;
+    if (!isEnginePollDue() || !isVisible(true)) return;
     if (getPortRecord(kPortMulti)->parameter != nullptr && !pollRecord(kPortMulti, true)) return;
     if (getPortRecord(kPortSurround)->parameter != nullptr) pollRecord(kPortSurround, false);
     const ParamInfo* info = getPortRecord(kPortValue)->parameter;
