@@ -16,6 +16,7 @@
 #include "AM_Files/fs/AM_FileView.h"
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
+#include "platform/posix/FileAccess.h"
 #include "platform/posix/FileBackup.h"
 #include "platform/posix/FileReplacement.h"
 #include "platform/posix/FileStatus.h"
@@ -428,8 +429,15 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
         error = reader.getLastError();
         return false;
     }
-    platform::reportReplacementStep(platform::ReplacementStep::written);
     std::error_code ignored;
+    // On the disk before it takes the name: a power loss after the rename must not leave an empty or cut
+    // file there.
+    if (const std::error_code flushed = platform::flushToDisk(temporary)) {
+        fs::remove(temporary, ignored);
+        error = flushed.message();
+        return false;
+    }
+    platform::reportReplacementStep(platform::ReplacementStep::written);
     if (keepOld) {
         try {
             keepOld();
@@ -453,6 +461,7 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
         error = status.message();
         return false;
     }
+    platform::flushToDisk(target.parent_path());
     platform::reportReplacementStep(platform::ReplacementStep::published);
     return true;
 }

@@ -121,11 +121,12 @@ bool startInstallThread(const std::vector<std::filesystem::path>& paths,
                         const std::shared_ptr<InstallThreadContext>& context, InstallCompletion completion);
 
 // [worker thread] Writes the member to `target` under a hidden temporary name beside it
-// (platform::temporaryPathFor), then puts it in place: without `keepOld` only where nothing has the name,
-// so that `target` either appears complete or not at all; with `keepOld`, which runs once the member is
-// complete beside the old file and keeps that one (a second name of it elsewhere), renamed over the old
-// file in one step. False, with the reason in `error`, when the member cannot be written or, without
-// `keepOld`, `target` exists; what `keepOld` throws comes out. No temporary file stays either way.
+// (platform::temporaryPathFor), flushes it to the disk, then puts it in place (and flushes the folder):
+// without `keepOld` only where nothing has the name, so that `target` either appears complete or not at all;
+// with `keepOld`, which runs once the member is complete beside the old file and keeps that one (a second
+// name of it elsewhere), renamed over the old file in one step. False, with the reason in `error`, when the
+// member cannot be written or, without `keepOld`, `target` exists; what `keepOld` throws comes out. No
+// temporary file stays either way.
 bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const std::filesystem::path& target,
                             std::string& error, const std::function<void()>& keepOld = {});
 
