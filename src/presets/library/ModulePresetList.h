@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -566,10 +567,10 @@ public:
     // Writes an NKS file of the engine's state at `path`: its sound information, the controller pages, the
     // plug-in's id and the state after a "#pgm=" line with the name. The core texts "PFold" and "DFold" are
     // empty while the state is taken and put back afterwards. `beforeReplace` runs once the new file is
-    // complete beside the old one (NKS_File::save). False when it could not be written (logged); the old
-    // file then stays as it was.
-    bool saveNKSPreset(const std::string& presetName, const std::filesystem::path& path,
-                       const std::function<void()>& beforeReplace);
+    // complete beside the old one (NKS_File::save). No error when written; the cause when it could not be
+    // (logged), and the old file then stays as it was.
+    std::error_code saveNKSPreset(const std::string& presetName, const std::filesystem::path& path,
+                                  const std::function<void()>& beforeReplace);
     // `fileName` in the plug-in's NKS folder, when that folder exists and the user may read and write it.
     std::optional<std::filesystem::path> getNKSPresetFolder(const std::string& fileName);
     // Empties the seven meta texts of the engine ("MetaCat", "MetaF", "MetaCha", "MetaB", "MetaA",
@@ -717,7 +718,8 @@ private:
     void indexSavedPreset(const SaveRequest& request, PresetFileFolder& folder,
                           std::optional<int64_t> existingId);
     PresetFileFolder* fileFolderAt(const std::string& treePath);
-    void tellSaveFailed();
+    // Tells the user that a save failed, and why: a full disk, a refused permission or the system's words.
+    void tellSaveFailed(std::error_code cause);
     // The conversion's steps (ModulePresetList_Convert.cpp).
     struct ConversionPlan;
     bool runConversion(const ConversionPlan& plan);
