@@ -543,8 +543,12 @@ public:
     // are still being unpacked. The list's end stops and waits for it.
     bool startArchiveDrop(const std::filesystem::path& destination,
                           std::vector<std::filesystem::path> archives, bool refreshFolders);
-    // Whether a drop's archives are being unpacked (until the tick that finishes them).
+    // Whether a drop's archives are being unpacked, or what they wrote indexed (until the tick that
+    // finishes them).
     bool isArchiveDropRunning() const { return archiveDrop != nullptr; }
+    // How many files of a finished archive drop one tick indexes at most, in one transaction: a tick stays
+    // within a few tens of milliseconds.
+    static constexpr std::size_t kDroppedFilesPerTick = 200;
 
     // ---- Saving presets (ModulePresetList_Save.cpp). [GUI thread]
     // Saves the engine's state as the preset `presetName` (blanks at both ends dropped): the list "Presets"
@@ -657,8 +661,14 @@ private:
     // The drop's archives being unpacked, and whether their end makes the tree again.
     std::unique_ptr<ArchiveDropTask> archiveDrop;
     bool archiveDropRefreshes = false;
-    // Finishes the archive drop once its task has ended. [GUI thread]
+    // Once its task has ended: the files the drop wrote, and how many of them are indexed.
+    std::optional<std::vector<std::filesystem::path>> archiveDropFiles;
+    std::size_t archiveDropIndexed = 0;
+    // Finishes the archive drop once its task has ended, over as many ticks as its indexing takes.
+    // [GUI thread]
     void finishArchiveDrop();
+    // Indexes the next kDroppedFilesPerTick files of the finished drop. [GUI thread]
+    void indexDroppedFiles();
     // The loaders of loadFile (ModulePresetList_Load.cpp). By the extension, exactly: ".h2p", ".fxp",
     // ".nksf" and ".nksfx" go to the engine's own preset reader; of a ".vstpreset" the component chunk's
     // state (a file without one loads nothing and answers true), of a ".tfx" the state after its checked
