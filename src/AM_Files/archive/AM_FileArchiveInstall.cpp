@@ -258,7 +258,9 @@ void installFile(const InstallItem& item, Reader& reader, const InstallOptions& 
     const std::function<void()> keepOld =
         item.exists ? std::function<void()>([&] { keepReplacedFile(item, options); })
                     : std::function<void()>();
-    if (!extractEntryAtomically(reader, item.entryPath, destination, reason, keepOld)) {
+    // An install replaces what a reinstall would need: what it put in place survives a power loss.
+    if (!extractEntryAtomically(reader, item.entryPath, destination, reason, Durability::powerLoss,
+                                keepOld)) {
         countError(context, reason);
         return;
     }
@@ -416,7 +418,7 @@ std::optional<fs::path> makeBackupFolder(const fs::path& base, const std::string
 }
 
 bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs::path& target,
-                            std::string& error, const std::function<void()>& keepOld) {
+                            std::string& error, Durability durability, const std::function<void()>& keepOld) {
     std::error_code status;
     if (!keepOld && fs::exists(fs::symlink_status(target, status))) {
         error = formatMessage(Message::kDestinationExists, target);
@@ -430,9 +432,10 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
         return false;
     }
     std::error_code ignored;
+    const bool flush = durability == Durability::powerLoss;
     // On the disk before it takes the name: a power loss after the rename must not leave an empty or cut
     // file there.
-    if (const std::error_code flushed = platform::flushToDisk(temporary)) {
+    if (const std::error_code flushed = flush ? platform::flushToDisk(temporary) : std::error_code()) {
         fs::remove(temporary, ignored);
         error = flushed.message();
         return false;
@@ -461,7 +464,7 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
         error = status.message();
         return false;
     }
-    platform::flushToDisk(target.parent_path());
+    if (flush) platform::flushToDisk(target.parent_path());
     platform::reportReplacementStep(platform::ReplacementStep::published);
     return true;
 }

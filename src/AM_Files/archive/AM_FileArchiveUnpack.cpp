@@ -71,7 +71,8 @@ void unpackEntries(Reader& reader, const fs::path& destination, bool quiet, Prog
         // An archive made without folder entries ("zip -D") still unpacks into its folders.
         fs::create_directories(target->parent_path(), error);
         // Beside its name first: a kill in the middle leaves no cut file under a name the library lists.
-        if (std::string reason; !extractEntryAtomically(reader, entry.name, *target, reason)) {
+        if (std::string reason;
+            !extractEntryAtomically(reader, entry.name, *target, reason, Durability::processEnd)) {
             logDebug("ERROR: could not copy file {}:{} to {} - {}.", reader.getPath(), entry.name, *target,
                      reason);
             ++counts.refused;

@@ -302,7 +302,8 @@ private:
         const std::string relative = target.lexically_relative(destination).generic_string();
         std::string reason = "its name leads outside the folder";
         if (!AM_FileArchive::resolveInside(destination, relative) ||
-            !AM_FileArchive::extractEntryAtomically(reader, entry.name, target, reason)) {
+            !AM_FileArchive::extractEntryAtomically(reader, entry.name, target, reason,
+                                                    AM_FileArchive::Durability::processEnd)) {
             logDropLine(fmt::format("ERROR: could not copy file {}:{} to {}.", archive.string(), entry.name,
                                     target.string()));
             check.leftOut.push_back(

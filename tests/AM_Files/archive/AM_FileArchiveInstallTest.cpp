@@ -587,7 +587,8 @@ TEST(SoundSetInstallItems, TemporariesAreHiddenNamesBesideTheirTargetThatKeepThe
         SCOPED_TRACE(c.name.substr(0, 20));
         NotingReader reader;
         std::string error;
-        ASSERT_TRUE(AM_FileArchive::extractEntryAtomically(reader, "member", folder / c.name, error))
+        ASSERT_TRUE(AM_FileArchive::extractEntryAtomically(reader, "member", folder / c.name, error,
+                                                           AM_FileArchive::Durability::powerLoss))
             << error;
         ASSERT_EQ(reader.targets.size(), 1u);
         EXPECT_EQ(reader.targets[0].parent_path(), folder.path);
