@@ -14,7 +14,8 @@
 // The end of a drop of a ZIP archive of 10,000 presets on a folder of a library with its database: the
 // unpack runs on its task thread, the editor's ticks take its outcome and index what it wrote. Goal: no
 // tick longer than 100 ms, the host's GUI never stands still for longer. The time reported is the longest
-// tick of a drop; "indexingMs" is the time from the tick that took the outcome to the drop's end.
+// tick of a drop; "indexingMs" is the time from the tick that took the outcome to the drop's end,
+// "lastTickMs" the drop's last tick, which makes the tree again.
 // Named, so that this file's helpers meet none of the other benchmarks' in a unity build.
 namespace archive_drop_bench {
 namespace {
@@ -49,6 +50,7 @@ void BM_TheEndOfADropOf10000Presets(benchmark::State& state) {
     }
     const fs::path destination = library.data / "Presets/Wendelgram" / libraryFolderName(0, 0);
     double indexing = 0;
+    double lastTick = 0;
     int ticks = 0;
     for (auto _ : state) {
         if (!list->startArchiveDrop(destination, {archive}, true)) {
@@ -67,6 +69,8 @@ void BM_TheEndOfADropOf10000Presets(benchmark::State& state) {
                 if (firstBusy == std::chrono::steady_clock::time_point{}) firstBusy = start;
                 ++ticks;
             }
+            if (!list->isArchiveDropRunning())
+                lastTick += std::chrono::duration<double, std::milli>(tick).count();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         indexing +=
@@ -74,6 +78,7 @@ void BM_TheEndOfADropOf10000Presets(benchmark::State& state) {
         state.SetIterationTime(longest.count());
     }
     state.counters["indexingMs"] = benchmark::Counter(indexing, benchmark::Counter::kAvgIterations);
+    state.counters["lastTickMs"] = benchmark::Counter(lastTick, benchmark::Counter::kAvgIterations);
     state.counters["busyTicks"] = benchmark::Counter(ticks, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TheEndOfADropOf10000Presets)

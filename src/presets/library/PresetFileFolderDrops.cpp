@@ -382,8 +382,8 @@ bool ModulePresetList::startArchiveDrop(const fs::path& destination, std::vector
 
 // What the drop did after its unpack, now on the GUI thread: the boxes in the order the task asked for
 // them on the tick that takes the outcome, the unpacked files indexed a batch per tick (an archive may
-// hold 100,000 presets: all at once would hold the host's GUI for minutes), the tree made again after the
-// last batch. The tree's folders may be gone afterwards.
+// hold 100,000 presets: all at once would hold the host's GUI for minutes), the tree made again on the tick
+// after the last batch. The tree's folders may be gone afterwards.
 void ModulePresetList::finishArchiveDrop() {
     if (archiveDrop == nullptr) return;
     if (!archiveDropFiles) {
@@ -395,8 +395,11 @@ void ModulePresetList::finishArchiveDrop() {
         archiveDropFiles = std::move(outcome->files);
         archiveDropIndexed = 0;
     }
-    indexDroppedFiles();
-    if (archiveDropIndexed < archiveDropFiles->size()) return;
+    if (archiveDropIndexed < archiveDropFiles->size()) {
+        // The tree is made again on a tick of its own: with the last batch it would hold the GUI for both.
+        indexDroppedFiles();
+        return;
+    }
     archiveDrop.reset();
     archiveDropFiles.reset();
     if (archiveDropRefreshes) refreshFoldersAfterDrop(*this);
