@@ -548,7 +548,7 @@ public:
     bool isArchiveDropRunning() const { return archiveDrop != nullptr; }
     // How many files of a finished archive drop one tick indexes at most, in one transaction: a tick stays
     // within a few tens of milliseconds.
-    static constexpr std::size_t kDroppedFilesPerTick = 100;
+    static constexpr std::size_t kDroppedFilesPerTick = 50;
 
     // ---- Saving presets (ModulePresetList_Save.cpp). [GUI thread]
     // Saves the engine's state as the preset `presetName` (blanks at both ends dropped): the list "Presets"

@@ -381,7 +381,7 @@ bool ModulePresetList::startArchiveDrop(const fs::path& destination, std::vector
 }
 
 // What the drop did after its unpack, now on the GUI thread: the boxes in the order the task asked for
-// them on the tick that takes the outcome, the unpacked files indexed a batch per tick (an archive may
+// them on the tick that takes the outcome, the unpacked files indexed a batch per later tick (an archive may
 // hold 100,000 presets: all at once would hold the host's GUI for minutes), the tree made again on the tick
 // after the last batch. The tree's folders may be gone afterwards.
 void ModulePresetList::finishArchiveDrop() {
@@ -394,6 +394,7 @@ void ModulePresetList::finishArchiveDrop() {
                 owner->showPresetListMessageBox(title.c_str(), text.c_str());
         archiveDropFiles = std::move(outcome->files);
         archiveDropIndexed = 0;
+        return;
     }
     if (archiveDropIndexed < archiveDropFiles->size()) {
         // The tree is made again on a tick of its own: with the last batch it would hold the GUI for both.
