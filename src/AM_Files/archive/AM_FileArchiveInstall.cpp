@@ -16,6 +16,7 @@
 #include "AM_Files/fs/AM_FileView.h"
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
+#include "platform/posix/FileAccess.h"
 #include "platform/posix/FileBackup.h"
 #include "platform/posix/FileReplacement.h"
 #include "platform/posix/FileStatus.h"
@@ -257,7 +258,9 @@ void installFile(const InstallItem& item, Reader& reader, const InstallOptions& 
     const std::function<void()> keepOld =
         item.exists ? std::function<void()>([&] { keepReplacedFile(item, options); })
                     : std::function<void()>();
-    if (!extractEntryAtomically(reader, item.entryPath, destination, reason, keepOld)) {
+    // An install replaces what a reinstall would need: what it put in place survives a power loss.
+    if (!extractEntryAtomically(reader, item.entryPath, destination, reason, Durability::powerLoss,
+                                keepOld)) {
         countError(context, reason);
         return;
     }
@@ -415,7 +418,7 @@ std::optional<fs::path> makeBackupFolder(const fs::path& base, const std::string
 }
 
 bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs::path& target,
-                            std::string& error, const std::function<void()>& keepOld) {
+                            std::string& error, Durability durability, const std::function<void()>& keepOld) {
     std::error_code status;
     if (!keepOld && fs::exists(fs::symlink_status(target, status))) {
         error = formatMessage(Message::kDestinationExists, target);
@@ -428,8 +431,16 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
         error = reader.getLastError();
         return false;
     }
-    platform::reportReplacementStep(platform::ReplacementStep::written);
     std::error_code ignored;
+    const bool flush = durability == Durability::powerLoss;
+    // On the disk before it takes the name: a power loss after the rename must not leave an empty or cut
+    // file there.
+    if (const std::error_code flushed = flush ? platform::flushToDisk(temporary) : std::error_code()) {
+        fs::remove(temporary, ignored);
+        error = flushed.message();
+        return false;
+    }
+    platform::reportReplacementStep(platform::ReplacementStep::written);
     if (keepOld) {
         try {
             keepOld();
@@ -453,6 +464,7 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
         error = status.message();
         return false;
     }
+    if (flush) platform::flushToDisk(target.parent_path());
     platform::reportReplacementStep(platform::ReplacementStep::published);
     return true;
 }

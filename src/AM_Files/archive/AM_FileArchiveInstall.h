@@ -120,13 +120,20 @@ bool startInstallThread(const std::vector<std::filesystem::path>& paths,
                         const std::shared_ptr<Progress>& progress,
                         const std::shared_ptr<InstallThreadContext>& context, InstallCompletion completion);
 
+// What a member written into place survives whole: the end of the process at any moment (it takes its name
+// only once complete), or a power loss as well (flushed to the disk before the rename and its folder after
+// it, a few milliseconds per file, which an unpack of 100,000 presets cannot afford).
+enum class Durability { processEnd, powerLoss };
+
 // [worker thread] Writes the member to `target` under a hidden temporary name beside it
-// (platform::temporaryPathFor), then puts it in place: without `keepOld` only where nothing has the name,
-// so that `target` either appears complete or not at all; with `keepOld`, which runs once the member is
-// complete beside the old file and keeps that one (a second name of it elsewhere), renamed over the old
-// file in one step. False, with the reason in `error`, when the member cannot be written or, without
-// `keepOld`, `target` exists; what `keepOld` throws comes out. No temporary file stays either way.
+// (platform::temporaryPathFor), then puts it in place, flushed as `durability` says: without `keepOld` only
+// where nothing has the name, so that `target` either appears complete or not at all; with `keepOld`, which
+// runs once the member is complete beside the old file and keeps that one (a second name of it elsewhere),
+// renamed over the old file in one step. False, with the reason in `error`, when the member cannot be
+// written or, without `keepOld`, `target` exists; what `keepOld` throws comes out. No temporary file stays
+// either way.
 bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const std::filesystem::path& target,
-                            std::string& error, const std::function<void()>& keepOld = {});
+                            std::string& error, Durability durability,
+                            const std::function<void()>& keepOld = {});
 
 } // namespace AM_FileArchive

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "AM_Files/archive/AM_FileArchiveInstall.h"
 #include "AM_Files/archive/AM_FileArchiveKinds.h"
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 
@@ -69,8 +70,11 @@ void unpackEntries(Reader& reader, const fs::path& destination, bool quiet, Prog
         }
         // An archive made without folder entries ("zip -D") still unpacks into its folders.
         fs::create_directories(target->parent_path(), error);
-        if (!reader.extractEntry(entry.name, *target)) {
-            logDebug("ERROR: could not copy file {}:{} to {}.", reader.getPath(), entry.name, *target);
+        // Beside its name first: a kill in the middle leaves no cut file under a name the library lists.
+        if (std::string reason;
+            !extractEntryAtomically(reader, entry.name, *target, reason, Durability::processEnd)) {
+            logDebug("ERROR: could not copy file {}:{} to {} - {}.", reader.getPath(), entry.name, *target,
+                     reason);
             ++counts.refused;
             continue;
         }

@@ -178,4 +178,13 @@ std::optional<std::uint64_t> volumeOf(const std::filesystem::path& path) {
     return static_cast<std::uint64_t>(status.st_dev);
 }
 
+std::error_code flushToDisk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {errno, std::generic_category()};
+    const int flushed = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    return flushed == 0 ? std::error_code() : std::error_code(error, std::generic_category());
+}
+
 } // namespace platform

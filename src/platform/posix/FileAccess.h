@@ -71,4 +71,8 @@ bool mayReadAndWrite(const std::filesystem::path& path);
 // The id of the volume that holds `path` (symbolic links followed), or nothing when it cannot be queried.
 std::optional<std::uint64_t> volumeOf(const std::filesystem::path& path);
 
+// Flushes the file or folder at `path` (symbolic links followed) to the disk, so that its bytes, or a
+// folder's names, survive a power loss; the error of the open or the flush otherwise.
+std::error_code flushToDisk(const std::filesystem::path& path);
+
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -542,8 +543,12 @@ public:
     // are still being unpacked. The list's end stops and waits for it.
     bool startArchiveDrop(const std::filesystem::path& destination,
                           std::vector<std::filesystem::path> archives, bool refreshFolders);
-    // Whether a drop's archives are being unpacked (until the tick that finishes them).
+    // Whether a drop's archives are being unpacked, or what they wrote indexed (until the tick that
+    // finishes them).
     bool isArchiveDropRunning() const { return archiveDrop != nullptr; }
+    // How many files of a finished archive drop one tick indexes at most, in one transaction: a tick stays
+    // within a few tens of milliseconds.
+    static constexpr std::size_t kDroppedFilesPerTick = 50;
 
     // ---- Saving presets (ModulePresetList_Save.cpp). [GUI thread]
     // Saves the engine's state as the preset `presetName` (blanks at both ends dropped): the list "Presets"
@@ -566,10 +571,10 @@ public:
     // Writes an NKS file of the engine's state at `path`: its sound information, the controller pages, the
     // plug-in's id and the state after a "#pgm=" line with the name. The core texts "PFold" and "DFold" are
     // empty while the state is taken and put back afterwards. `beforeReplace` runs once the new file is
-    // complete beside the old one (NKS_File::save). False when it could not be written (logged); the old
-    // file then stays as it was.
-    bool saveNKSPreset(const std::string& presetName, const std::filesystem::path& path,
-                       const std::function<void()>& beforeReplace);
+    // complete beside the old one (NKS_File::save). No error when written; the cause when it could not be
+    // (logged), and the old file then stays as it was.
+    std::error_code saveNKSPreset(const std::string& presetName, const std::filesystem::path& path,
+                                  const std::function<void()>& beforeReplace);
     // `fileName` in the plug-in's NKS folder, when that folder exists and the user may read and write it.
     std::optional<std::filesystem::path> getNKSPresetFolder(const std::string& fileName);
     // Empties the seven meta texts of the engine ("MetaCat", "MetaF", "MetaCha", "MetaB", "MetaA",
@@ -656,8 +661,14 @@ private:
     // The drop's archives being unpacked, and whether their end makes the tree again.
     std::unique_ptr<ArchiveDropTask> archiveDrop;
     bool archiveDropRefreshes = false;
-    // Finishes the archive drop once its task has ended. [GUI thread]
+    // Once its task has ended: the files the drop wrote, and how many of them are indexed.
+    std::optional<std::vector<std::filesystem::path>> archiveDropFiles;
+    std::size_t archiveDropIndexed = 0;
+    // Finishes the archive drop once its task has ended, over as many ticks as its indexing takes.
+    // [GUI thread]
     void finishArchiveDrop();
+    // Indexes the next kDroppedFilesPerTick files of the finished drop. [GUI thread]
+    void indexDroppedFiles();
     // The loaders of loadFile (ModulePresetList_Load.cpp). By the extension, exactly: ".h2p", ".fxp",
     // ".nksf" and ".nksfx" go to the engine's own preset reader; of a ".vstpreset" the component chunk's
     // state (a file without one loads nothing and answers true), of a ".tfx" the state after its checked
@@ -717,7 +728,8 @@ private:
     void indexSavedPreset(const SaveRequest& request, PresetFileFolder& folder,
                           std::optional<int64_t> existingId);
     PresetFileFolder* fileFolderAt(const std::string& treePath);
-    void tellSaveFailed();
+    // Tells the user that a save failed, and why: a full disk, a refused permission or the system's words.
+    void tellSaveFailed(std::error_code cause);
     // The conversion's steps (ModulePresetList_Convert.cpp).
     struct ConversionPlan;
     bool runConversion(const ConversionPlan& plan);

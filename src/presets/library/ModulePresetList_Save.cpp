@@ -2,6 +2,7 @@
 // file that exists (answered on a later tick in an editor), a write that never destroys the file it
 // replaces, and the database and the browser brought up to date afterwards.
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <initializer_list>
 #include <iterator>
@@ -37,7 +38,7 @@ constexpr int32_t kSaveTypeNks = 3;
 constexpr int32_t kSaveTypeRepatch = 45;
 
 constexpr const char* kSaveFailedTitle = "Saving file failed";
-constexpr const char* kSaveFailedText =
+constexpr const char* kSaveRefusedText =
     "Sorry, this didn't work. \nPlease check your permissions or contact zivo "
     "support.";
 constexpr const char* kInstanceFlag = "0Instnc";
@@ -78,6 +79,18 @@ std::string permissionsText(fs::perms perms) {
     for (const auto& [bit, letter] : bits)
         text += (perms & bit) != fs::perms::none ? letter : '-';
     return text;
+}
+
+// What the box says about a save that failed for `cause`: a full disk, a refused permission and a
+// read-only disk in words the user can act on, anything else in the system's own words.
+std::string saveFailedText(std::error_code cause) {
+    if (cause == std::errc::no_space_on_device || cause.value() == EDQUOT)
+        return "Sorry, this didn't work: the disk is full.\nPlease make room on it and save again.";
+    if (cause == std::errc::read_only_file_system)
+        return "Sorry, this didn't work: the disk is read-only.\nPlease save into another folder.";
+    if (cause == std::errc::permission_denied || cause == std::errc::operation_not_permitted)
+        return kSaveRefusedText;
+    return fmt::format("Sorry, this didn't work: {}.", cause.message());
 }
 
 // "0Instnc" is 1 for the life of a save, and 0 again on every way out.
@@ -242,9 +255,11 @@ bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileA
     if (exists && database)
         existingId = database->getImpl().findPresetID(
             request.name, AM_Presets::presetTypeFromExtension(request.target.extension), folder->getPath());
-    if (answer == ExistingFileAnswer::none && !testWriteFile(path)) {
-        AM_STD::debugPrintf("Error occured while test writing file: '%s'", path.string());
-        tellSaveFailed();
+    if (const std::error_code refused =
+            answer == ExistingFileAnswer::none ? testWriteFile(path) : std::error_code()) {
+        AM_STD::debugPrintf("Error occured while test writing file: '%s' - %s", path.string(),
+                            refused.message());
+        tellSaveFailed(refused);
         return false;
     }
     if (answer == ExistingFileAnswer::backup)
@@ -266,7 +281,7 @@ bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileA
     setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), existingId);
     sendPresetNameToAudioMan();
 
-    bool written = false;
+    std::error_code failure;
     {
         const SaveInstanceFlag doNotSaveInstance(owner);
         // The old file gets its backup name once the new one is complete beside it, and keeps its own
@@ -274,16 +289,16 @@ bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileA
         const std::function<void()> backup =
             backUp ? std::function<void()>([&path] { backupFile(path); }) : std::function<void()>();
         if (request.target.type == kSaveTypeNks)
-            written = saveNKSPreset(request.name, path, backup);
+            failure = saveNKSPreset(request.name, path, backup);
         else
-            written = writeStateFile(path, takeSaveContent(request.target.type), backup);
-        if (written) indexSavedPreset(request, *folder, existingId);
+            failure = writeStateFile(path, takeSaveContent(request.target.type), backup);
+        if (!failure) indexSavedPreset(request, *folder, existingId);
     }
-    if (written) return true;
+    if (!failure) return true;
     if (previousFolderText && owner != nullptr) owner->setCoreText("PFold", *previousFolderText);
     setCurrentPreset(previousName.c_str(), previousExtension.c_str(), previousId);
     sendPresetNameToAudioMan();
-    tellSaveFailed();
+    tellSaveFailed(failure);
     return false;
 }
 
@@ -337,8 +352,8 @@ void ModulePresetList::indexSavedPreset(const SaveRequest& request, PresetFileFo
     if (!database) onFolderCacheChanged(true);
 }
 
-void ModulePresetList::tellSaveFailed() {
-    if (owner != nullptr) owner->showPresetListMessageBox(kSaveFailedTitle, kSaveFailedText);
+void ModulePresetList::tellSaveFailed(std::error_code cause) {
+    if (owner != nullptr) owner->showPresetListMessageBox(kSaveFailedTitle, saveFailedText(cause).c_str());
 }
 
 PresetFileFolder* ModulePresetList::fileFolderAt(const std::string& treePath) {
@@ -376,9 +391,11 @@ bool ModulePresetList::writeModulePreset(const SaveRequest& request, ExistingFil
         AM_STD::debugPrint("Error can't save module preset: no target folder selected.");
         return false;
     }
-    if (answer == ExistingFileAnswer::none && !testWriteFile(path)) {
-        AM_STD::debugPrintf("Error occured while test writing file: '%s'", path.string());
-        tellSaveFailed();
+    if (const std::error_code refused =
+            answer == ExistingFileAnswer::none ? testWriteFile(path) : std::error_code()) {
+        AM_STD::debugPrintf("Error occured while test writing file: '%s' - %s", path.string(),
+                            refused.message());
+        tellSaveFailed(refused);
         return false;
     }
     if (answer == ExistingFileAnswer::backup)
@@ -386,10 +403,10 @@ bool ModulePresetList::writeModulePreset(const SaveRequest& request, ExistingFil
     if (answer == ExistingFileAnswer::overwrite)
         AM_STD::debugPrintf("overwriting Module Patch @ path '%s'", path.string());
     const bool backUp = answer == ExistingFileAnswer::backup && saveTargetExists(path);
-    if (!writeStateFile(path, request.moduleState,
-                        backUp ? std::function<void()>([&path] { backupFile(path); })
-                               : std::function<void()>())) {
-        tellSaveFailed();
+    if (const std::error_code failure = writeStateFile(
+            path, request.moduleState,
+            backUp ? std::function<void()>([&path] { backupFile(path); }) : std::function<void()>())) {
+        tellSaveFailed(failure);
         return false;
     }
     reloadCurrentFolder(false);
@@ -478,8 +495,8 @@ std::optional<fs::path> ModulePresetList::getNKSPresetFolder(const std::string& 
     return *folder / fileName;
 }
 
-bool ModulePresetList::saveNKSPreset(const std::string& presetName, const fs::path& path,
-                                     const std::function<void()>& beforeReplace) {
+std::error_code ModulePresetList::saveNKSPreset(const std::string& presetName, const fs::path& path,
+                                                const std::function<void()>& beforeReplace) {
     // The folders are this machine's: the file carries none.
     const SaveCoreTextsEmptied folders(owner, {"PFold", "DFold"});
     try {
@@ -515,16 +532,17 @@ bool ModulePresetList::saveNKSPreset(const std::string& presetName, const fs::pa
         AM_STD::debugPrintf("saving nks preset %s", path.string());
         NKS_File nks(&file, &data);
         nks.save(path, beforeReplace);
-        return true;
+        return {};
     } catch (RIFF::Exception& error) {
         AM_STD::debugPrint("Error while trying to write nks file!\n");
         AM_STD::debugPrintf("RIFF::Exception: %s", error.Message);
     } catch (const std::exception& error) {
         AM_STD::debugPrintf("Error while trying to write nks file! %s\n", error.what());
+        return writeFailureCause(error);
     } catch (...) {
         AM_STD::debugPrintf("Error while trying to write nks file! %s\n", "Unknown exception");
     }
-    return false;
+    return std::make_error_code(std::errc::io_error);
 }
 
 std::optional<std::vector<std::string>> ModulePresetList::clearMetaStrings() {

@@ -31,6 +31,7 @@ ArchiveDropTask::ArchiveDropTask(fs::path destination, std::vector<fs::path> arc
                 progress->setCurrentItem(static_cast<int>(index));
                 outcome.unpacked |= unpack(outcome.written, destination, archives[index], refuse, task->stop);
             }
+            if (outcome.unpacked) outcome.files = filesAtOrBelow(outcome.written);
             exit();
         });
 }

@@ -16,10 +16,12 @@ class SharedProgress;
 }
 class ArchiveDropContext;
 
-// What the unpack of the ZIP archives of one drop did: the new top-level folders and files it wrote,
-// whether any archive was unpacked, and the boxes it asks for (title, text) in the order they came.
+// What the unpack of the ZIP archives of one drop did: the new top-level folders and files it wrote, every
+// regular file at or below them (listed by the worker, so that the GUI thread never walks them), whether
+// any archive was unpacked, and the boxes it asks for (title, text) in the order they came.
 struct ArchiveDropOutcome {
     std::vector<std::filesystem::path> written;
+    std::vector<std::filesystem::path> files;
     bool unpacked = false;
     std::vector<std::pair<std::string, std::string>> refusals;
 };

@@ -1,5 +1,6 @@
 // Drops onto a file folder: presets and folders moved or copied into its directory, ZIP archives of
 // presets unpacked into it, and what the folder answers while they are dragged over it.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetArchiveDropTask.h"
@@ -116,22 +118,6 @@ DropRefusal refusalOf(ModulePresetList& list) {
     };
 }
 
-// Every regular file below the folders (the folders themselves for plain files).
-std::vector<fs::path> filesAtOrBelow(const std::vector<fs::path>& paths) {
-    std::vector<fs::path> files;
-    for (const fs::path& path : paths) {
-        std::error_code error;
-        if (!fs::is_directory(fs::symlink_status(path, error))) {
-            files.push_back(path);
-            continue;
-        }
-        fs::recursive_directory_iterator walk(path, fs::directory_options::skip_permission_denied, error);
-        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error))
-            if (walk->is_regular_file(error) && !walk->is_symlink(error)) files.push_back(walk->path());
-    }
-    return files;
-}
-
 // After a drop changed folders on the disk: the folder cache and the tree are made again, and the views
 // hear of it. The tree's folders (the drop's target with them) may be gone afterwards.
 void refreshFoldersAfterDrop(ModulePresetList& list) {
@@ -167,6 +153,21 @@ bool takePromisedFolder(AM_DragDrop::Session& session, AM_Clipboard::Item& item,
 }
 
 } // namespace
+
+std::vector<fs::path> filesAtOrBelow(const std::vector<fs::path>& paths) {
+    std::vector<fs::path> files;
+    for (const fs::path& path : paths) {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(path, error))) {
+            files.push_back(path);
+            continue;
+        }
+        fs::recursive_directory_iterator walk(path, fs::directory_options::skip_permission_denied, error);
+        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error))
+            if (walk->is_regular_file(error) && !walk->is_symlink(error)) files.push_back(walk->path());
+    }
+    return files;
+}
 
 void forgetDraggedPresetFacts() {
     cachedFacts.clear();
@@ -380,17 +381,45 @@ bool ModulePresetList::startArchiveDrop(const fs::path& destination, std::vector
 }
 
 // What the drop did after its unpack, now on the GUI thread: the boxes in the order the task asked for
-// them, the unpacked files indexed, the tree made again. The tree's folders may be gone afterwards.
+// them on the tick that takes the outcome, the unpacked files indexed a batch per later tick (an archive may
+// hold 100,000 presets: all at once would hold the host's GUI for minutes), the tree made again on the tick
+// after the last batch. The tree's folders may be gone afterwards.
 void ModulePresetList::finishArchiveDrop() {
     if (archiveDrop == nullptr) return;
-    std::optional<ArchiveDropOutcome> outcome = archiveDrop->takeOutcome();
-    if (!outcome) return;
+    if (!archiveDropFiles) {
+        std::optional<ArchiveDropOutcome> outcome = archiveDrop->takeOutcome();
+        if (!outcome) return;
+        if (owner != nullptr)
+            for (const auto& [title, text] : outcome->refusals)
+                owner->showPresetListMessageBox(title.c_str(), text.c_str());
+        archiveDropFiles = std::move(outcome->files);
+        archiveDropIndexed = 0;
+        return;
+    }
+    if (archiveDropIndexed < archiveDropFiles->size()) {
+        // The tree is made again on a tick of its own: with the last batch it would hold the GUI for both.
+        indexDroppedFiles();
+        return;
+    }
     archiveDrop.reset();
-    if (owner != nullptr)
-        for (const auto& [title, text] : outcome->refusals)
-            owner->showPresetListMessageBox(title.c_str(), text.c_str());
-    if (outcome->unpacked && isDatabaseReady())
-        for (const fs::path& file : filesAtOrBelow(outcome->written))
-            addDroppedFile(file);
+    archiveDropFiles.reset();
     if (archiveDropRefreshes) refreshFoldersAfterDrop(*this);
+}
+
+void ModulePresetList::indexDroppedFiles() {
+    const std::size_t end = std::min(archiveDropFiles->size(), archiveDropIndexed + kDroppedFilesPerTick);
+    std::vector<fs::path> added;
+    for (; archiveDropIndexed < end; ++archiveDropIndexed) {
+        const fs::path& file = (*archiveDropFiles)[archiveDropIndexed];
+        if (!isDatabaseReady() || !PresetFolder::isPresetFileExtension(file) ||
+            !AM_Presets::isNotAppleDoubleFile(file))
+            continue;
+        // A file the database knows already (a watcher's event was quicker) keeps its ID and marks.
+        if (const std::optional<int64_t> known = database->getImpl().getPresetID(file))
+            database->reloadPreset(*known, file);
+        else
+            added.push_back(file);
+    }
+    // One transaction for the batch: a commit waits for the disk, per file most of the time.
+    if (!added.empty()) database->getImpl().addPresetFiles(added);
 }

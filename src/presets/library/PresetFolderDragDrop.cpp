@@ -296,15 +296,18 @@ private:
     }
 
     // The target is checked to lie below the destination with the links on the way resolved, and the
-    // reader never writes over an existing file.
+    // member never replaces an existing file. It is written beside its name and renamed in, so that a kill
+    // in the middle leaves no cut preset under a name the library lists.
     bool extractTo(const AM_FileArchive::Entry& entry, const fs::path& target) {
         const std::string relative = target.lexically_relative(destination).generic_string();
+        std::string reason = "its name leads outside the folder";
         if (!AM_FileArchive::resolveInside(destination, relative) ||
-            !reader.extractEntry(entry.name, target)) {
+            !AM_FileArchive::extractEntryAtomically(reader, entry.name, target, reason,
+                                                    AM_FileArchive::Durability::processEnd)) {
             logDropLine(fmt::format("ERROR: could not copy file {}:{} to {}.", archive.string(), entry.name,
                                     target.string()));
-            check.leftOut.push_back(fmt::format("'{}': it could not be written - {}", shownName(entry.name),
-                                                reader.getLastError()));
+            check.leftOut.push_back(
+                fmt::format("'{}': it could not be written - {}", shownName(entry.name), reason));
             return false;
         }
         return true;

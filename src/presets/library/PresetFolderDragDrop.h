@@ -41,6 +41,10 @@ findOriginalPaths(const AM_Clipboard::Item& item, const std::vector<std::filesys
 // the answers read it once per drag, and a drag's end lets it go. [GUI thread]
 void forgetDraggedPresetFacts();
 
+// Every regular file below the folders of `paths` (symbolic links left out), and the paths that are no
+// folders themselves. [any thread] Touches the disk.
+std::vector<std::filesystem::path> filesAtOrBelow(const std::vector<std::filesystem::path>& paths);
+
 // Whether `directory` lies inside `path` at any depth, by whole path components after symbolic links are
 // resolved ("/a/bc" does not lie inside "/a/b").
 bool isPathUnder(const std::filesystem::path& directory, const std::filesystem::path& path);

@@ -18,29 +18,34 @@ void logStateFileLine(const std::string& line) {
 
 } // namespace
 
-bool testWriteFile(const std::filesystem::path& target) {
+std::error_code writeFailureCause(const std::exception& error) {
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code();
+    return std::make_error_code(std::errc::io_error);
+}
+
+std::error_code testWriteFile(const std::filesystem::path& target) {
     try {
         // Dropped unpublished: the temporary file goes again and the target is never touched.
         const platform::FileReplacement probe(target);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return {};
+    } catch (const std::exception& error) {
+        return writeFailureCause(error);
     }
 }
 
-bool writeStateFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
-                    const std::function<void()>& beforeReplace) {
+std::error_code writeStateFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                               const std::function<void()>& beforeReplace) {
     if (bytes.empty()) {
         logStateFileLine(fmt::format("ERROR: state of plugin empty on saving '{}'.", path.string()));
-        return false;
+        return std::make_error_code(std::errc::invalid_argument);
     }
     std::unique_ptr<platform::FileReplacement> replacement;
     try {
         replacement = std::make_unique<platform::FileReplacement>(path);
-    } catch (const std::exception&) {
-        logStateFileLine(
-            fmt::format("ERROR: could not open state info file '{}' for writing.", path.string()));
-        return false;
+    } catch (const std::exception& error) {
+        logStateFileLine(fmt::format("ERROR: could not open state info file '{}' for writing: {}",
+                                     path.string(), error.what()));
+        return writeFailureCause(error);
     }
     try {
         replacement->write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -49,9 +54,9 @@ bool writeStateFile(const std::filesystem::path& path, const std::vector<uint8_t
         if (beforeReplace) beforeReplace();
         replacement->publish();
         platform::reportReplacementStep(platform::ReplacementStep::published);
-        return true;
+        return {};
     } catch (const std::exception& error) {
         logStateFileLine(fmt::format("ERROR: saving state info '{}': {}", path.string(), error.what()));
-        return false;
+        return writeFailureCause(error);
     }
 }

@@ -58,6 +58,45 @@ template <class Work> auto containerWork(Work work) {
     }
 }
 
+void appendLittleEndian32(std::string& out, uint64_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void appendChunks(RIFF::List& list, std::string& out);
+
+// One chunk: its id, its body's length, the body and a pad byte after a body of odd length. A list's body
+// is its type and its chunks.
+void appendChunk(RIFF::Chunk& chunk, std::string& out) {
+    appendLittleEndian32(out, chunk.GetChunkID());
+    const std::size_t sizeAt = out.size();
+    appendLittleEndian32(out, 0);
+    if (auto* list = dynamic_cast<RIFF::List*>(&chunk)) {
+        appendLittleEndian32(out, list->GetListType());
+        appendChunks(*list, out);
+    } else if (const auto size = static_cast<std::size_t>(chunk.GetNewSize()); size != 0) {
+        out.append(static_cast<const char*>(chunk.LoadChunkData()), size);
+    }
+    const std::size_t size = out.size() - sizeAt - 4;
+    if (out.size() > RiffImage::kMaxFileSize) throw FormatException("NKS file too large to save");
+    for (int i = 0; i < 4; ++i)
+        out[sizeAt + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    if (size % 2 != 0) out.push_back('\0');
+}
+
+void appendChunks(RIFF::List& list, std::string& out) {
+    for (RIFF::Chunk* chunk = list.GetFirstSubChunk(); chunk != nullptr; chunk = list.GetNextSubChunk())
+        appendChunk(*chunk, out);
+}
+
+// The whole file as RIFF lays it out. The file is written from these bytes rather than by libgig's own
+// save, which goes on past a failed write (EIO, a full disk) and reports success for a damaged file.
+std::string fileBytes(RIFF::File& file) {
+    std::string out;
+    appendChunk(file, out);
+    return out;
+}
+
 } // namespace
 
 NKS_File::NKS_File(const RiffImage* riffImage, NKS_Data* nksData) : image(riffImage), data(nksData) {
@@ -143,8 +182,11 @@ void NKS_File::save(const std::filesystem::path& path, const std::function<void(
         if (file->GetSubChunk(kChunkIds[PCHK]) == nullptr) throw missingChunk(PCHK);
         writeChunk(PCHK, data->getPluginState(), data->getPluginStateSize());
 
+        const std::string bytes = fileBytes(*file);
+        // Writers of this folder that were killed left their temporary files; nothing else removes them.
+        platform::removeStaleTemporariesIn(path.has_parent_path() ? path.parent_path() : ".");
         platform::FileReplacement replacement(path);
-        file->Save(replacement.temporaryPath().string());
+        replacement.write(bytes);
         replacement.finish();
         platform::reportReplacementStep(platform::ReplacementStep::written);
         if (beforeReplace) beforeReplace();

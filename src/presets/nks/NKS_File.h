@@ -21,10 +21,10 @@ class File;
 // plug-in's id, NKS_File over both, load, then take the plug-in state from the data. Writing: an empty
 // RIFF::File of form "NIKS", prepareChunks, the filled NKS_Data, NKS_File over both, save.
 //
-// Every failure throws: FormatException for a file that is not an NKS file, is broken or cannot be
-// written, the chunk exceptions for invalid contents, msgpack::unpack_error and msgpack::type_error (both
-// std::exception) for malformed payloads. Nothing is written to disk before the last step of a save.
-// [not the audio thread] The thread of the load or save.
+// Every failure throws: FormatException for a file that is not an NKS file or is broken, std::system_error
+// naming the path and the cause for a file that cannot be written, the chunk exceptions for invalid contents,
+// msgpack::unpack_error and msgpack::type_error (both std::exception) for malformed payloads. Nothing is
+// written to disk before the last step of a save. [not the audio thread] The thread of the load or save.
 class NKS_File {
 public:
     enum ChunkIndex { NISI, NICA, PLID, PCHK };
@@ -48,7 +48,9 @@ public:
     // FormatException "Broken NKS file (NISI chunk: <how it is damaged>)". Needs the loading constructor.
     void load();
     // Packs the data into the file's chunks, with the versions this object holds, and saves the file under
-    // `path`: the new file replaces an old one in one step, or the old one stays. `beforeReplace`, when
+    // `path`: the new file replaces an old one in one step, or the old one stays, and the temporary files
+    // that killed saves left in the folder go. Every write and the flush are checked: a failed one throws
+    // before anything is renamed, and the temporary file goes. `beforeReplace`, when
     // given, runs once the new file is complete on disk and before it takes the old one's place (a backup
     // of the old file); when it throws, the new file is dropped. Needs the saving constructor.
     void save(const std::filesystem::path& path, const std::function<void()>& beforeReplace = {});

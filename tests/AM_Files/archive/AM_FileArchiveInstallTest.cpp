@@ -5,10 +5,18 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
+
+#include <fstream>
+#include <optional>
 
 #include "AM_Files/archive/AM_FileArchiveManifest.h"
 #include "support/KilledAtStep.h"
@@ -249,6 +257,42 @@ TEST_F(SoundSetInstall, AnInstallKilledWhileReplacingAPresetLeavesTheOldOrTheNew
                 << "the next install removed what the killed one left";
         }
     }
+}
+
+// Whether the bytes of `file` still wait in memory for a place on the disk (delayed allocation), which a
+// power loss now would lose; nothing where the file system does not tell (FIEMAP, without flushing).
+std::optional<bool> waitsForTheDisk(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // The answer's header and room for one extent after it.
+    alignas(fiemap) unsigned char buffer[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
+    auto* map = reinterpret_cast<fiemap*>(buffer);
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = 1;
+    const int answered = ::ioctl(fd, FS_IOC_FIEMAP, map);
+    ::close(fd);
+    if (answered != 0 || map->fm_mapped_extents == 0) return std::nullopt;
+    return (map->fm_extents[0].fe_flags & FIEMAP_EXTENT_DELALLOC) != 0;
+}
+
+// A member complete beside its target, the moment before its rename, is on the disk already: a power loss
+// after the rename cannot leave an empty file under the name. Told by the file system's delayed allocation
+// (ext4), where a file written a moment ago waits in memory unless it was flushed.
+TEST_F(SoundSetInstall, EachMemberIsOnTheDiskBeforeItTakesItsName) {
+    const fs::path probe = work / "probe";
+    std::ofstream(probe, std::ios::binary) << "unflushed";
+    if (waitsForTheDisk(probe) != true) GTEST_SKIP() << "this file system writes at once or does not tell";
+    ASSERT_TRUE(killedAfterStep(platform::ReplacementStep::written, [&] { install(); }));
+    int members = 0;
+    for (const fs::path& root : {data, userPresets()}) {
+        if (!fs::exists(root)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.path().filename().string().find(".wendelgram-") == std::string::npos) continue;
+            ++members;
+            EXPECT_EQ(waitsForTheDisk(entry.path()), false) << entry.path() << " waits in memory";
+        }
+    }
+    EXPECT_EQ(members, 1) << "the member the install was killed after";
 }
 
 TEST_F(SoundSetInstall, TheConflictQuestionDecidesBetweenReplaceSkipAndStop) {
@@ -587,7 +631,8 @@ TEST(SoundSetInstallItems, TemporariesAreHiddenNamesBesideTheirTargetThatKeepThe
         SCOPED_TRACE(c.name.substr(0, 20));
         NotingReader reader;
         std::string error;
-        ASSERT_TRUE(AM_FileArchive::extractEntryAtomically(reader, "member", folder / c.name, error))
+        ASSERT_TRUE(AM_FileArchive::extractEntryAtomically(reader, "member", folder / c.name, error,
+                                                           AM_FileArchive::Durability::powerLoss))
             << error;
         ASSERT_EQ(reader.targets.size(), 1u);
         EXPECT_EQ(reader.targets[0].parent_path(), folder.path);

@@ -2,7 +2,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "AM_Files/archive/AM_FileArchivePack.h"
 #include "AM_Files/archive/AM_FileArchiveUnpack.h"
@@ -221,6 +224,43 @@ TEST_F(ArchiveUnpackPack, APackThatFailsRemovesItsPartialArchive) {
     EXPECT_TRUE(log.contains("ERROR: pack failed, ")) << log.text();
     EXPECT_EQ(work.listing(), (std::vector<std::string>{"Pads"})) << "no archive is left behind";
     EXPECT_EQ(ctx->getState(), AM_FileArchive::TaskState::Ended);
+}
+
+// The kernel kills the unpacking process in the middle of a member's write (SIGXFSZ at the file-size limit,
+// as a kill -9 would land there): every file under a name the library lists is whole; only a hidden
+// temporary file may be cut.
+TEST_F(ArchiveUnpackPack, AnUnpackKilledInTheMiddleOfAWriteLeavesNoCutFileUnderItsName) {
+    const fs::path set = work / "src";
+    writeFile(set, "config.json", manifest("Set"));
+    writeFile(set, "Presets/Wendelgram/Bank/A.h2p", noise(1000, 1));
+    writeFile(set, "Presets/Wendelgram/Bank/B.h2p", noise(6000, 2));
+    writeFile(set, "Presets/Wendelgram/Bank/C.h2p", noise(10, 3));
+    const fs::path archive = work / "Set.ziv-soundset";
+    zipFolder(set, archive);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const struct rlimit limit { 4096, RLIM_INFINITY };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        AM_FileArchive::unpackToFolder({archive}, std::nullopt, true, progress, context("Skip"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+        << "the unpack was not killed: " << status;
+    int listed = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(work / "Set")) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.starts_with('.')) continue;
+        ++listed;
+        const std::string written = readFileBytes(entry.path());
+        const std::string member = readFileBytes(set / entry.path().lexically_relative(work / "Set"));
+        EXPECT_TRUE(written == member)
+            << entry.path() << ": " << written.size() << " of " << member.size() << " bytes";
+    }
+    EXPECT_GE(listed, 1) << "the unpack was killed before it wrote anything";
 }
 
 TEST_F(ArchiveUnpackPack, StopLeavesAnExistingFolderAndEndsTheTaskAndTheArchiveBeingReadIsNeverReplaced) {

@@ -33,6 +33,7 @@
 #include "support/ScriptedDialogProvider.h"
 #include "support/SqliteShell.h"
 #include "support/TempFolder.h"
+#include "support/WriteFaults.h"
 
 namespace module_preset_list_save {
 
@@ -336,14 +337,18 @@ TEST(ModulePresetListSave, AFolderThatTakesNoFileShowsTheFailureAndChangesNothin
         const char* what;
         bool stopsNoSuperuser;
         std::function<void(SaveLibrary&)> lock;
+        const char* box;
     };
     const std::vector<Case> cases{
         {"read-only", true,
          [](SaveLibrary& library) {
              fs::permissions(library.local("Pads"), fs::perms::owner_read | fs::perms::owner_exec);
-         }},
+         },
+         "Saving file failed|Sorry, this didn't work. \nPlease check your permissions or contact zivo "
+         "support."},
         {"removed after it was listed", false,
-         [](SaveLibrary& library) { fs::remove_all(library.local("Pads")); }},
+         [](SaveLibrary& library) { fs::remove_all(library.local("Pads")); },
+         "Saving file failed|Sorry, this didn't work: No such file or directory."},
     };
     for (const Case& each : cases) {
         // Permissions do not stop the superuser.
@@ -355,9 +360,7 @@ TEST(ModulePresetListSave, AFolderThatTakesNoFileShowsTheFailureAndChangesNothin
         library.list->setCurrentPreset("Deep", ".h2p");
         each.lock(library);
         EXPECT_FALSE(library.list->savePreset("New", false, false, library.folder("\\Local\\Pads")));
-        EXPECT_EQ(library.rig.boxes,
-                  std::vector<std::string>{"Saving file failed|Sorry, this didn't work. \nPlease "
-                                           "check your permissions or contact zivo support."});
+        EXPECT_EQ(library.rig.boxes, std::vector<std::string>{each.box});
         EXPECT_FALSE(fs::exists(library.local("Pads/New.h2p")));
         EXPECT_EQ(library.list->getCurrentPresetName(), "Deep");
         EXPECT_EQ(library.idOf("New", "\\Local\\Pads"), "");
@@ -534,6 +537,41 @@ TEST(ModulePresetListSave, AnNksBackupAndSaveThatCannotBeWrittenKeepsTheOldFileA
         << "no backup, no temporary";
     EXPECT_EQ(library.rig.boxes.size(), 1u) << "the failure is shown";
     EXPECT_EQ(library.rig.coreValues["0Instnc"], 0.0f);
+}
+
+// A save that finds the disk full says so, in either format, rather than blaming the permissions; the
+// preset under the name stays whole.
+TEST(ModulePresetListSave, ASaveOnAFullDiskSaysTheDiskIsFull) {
+    const struct {
+        const char* name;
+        int32_t type;
+        std::function<fs::path(const SaveLibrary&)> folder;
+    } formats[] = {
+        {"h2p", 1, [](const SaveLibrary& library) { return library.local("Pads"); }},
+        {"nks", 3, [](const SaveLibrary& library) { return library.rig.data / "NKS/Wendelgram"; }},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        SaveLibrary library;
+        ASSERT_TRUE(library.ready);
+        library.show("\\Local\\Pads");
+        library.rig.format = format.type;
+        fs::create_directories(format.folder(library));
+        const FullDisk disk(format.folder(library));
+        if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+        const fs::path preset = format.folder(library) / (format.type == 3 ? "Pad.nksfx" : "Pad.h2p");
+        std::ofstream(preset, std::ios::binary) << "#AM=Wendelgram\nthe old preset\n";
+        disk.fill();
+        library.rig.engineState = bytesOf("#AM=Wendelgram\n" + std::string(64 * 1024, 'n'));
+        EXPECT_FALSE(library.saveNamed("Pad", true));
+        EXPECT_EQ(library.rig.boxes,
+                  (std::vector<std::string>{"Saving file failed|Sorry, this didn't work: the "
+                                            "disk is full.\nPlease make room on it and save "
+                                            "again."}));
+        EXPECT_EQ(contentOf(preset), "#AM=Wendelgram\nthe old preset\n");
+        EXPECT_EQ(listing(format.folder(library)),
+                  (std::vector<std::string>{".filler", preset.filename().string()}));
+    }
 }
 
 // ---- Formats

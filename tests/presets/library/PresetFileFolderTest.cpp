@@ -2,6 +2,7 @@
 // sub-folders, the presets each kind of list shows, the walk's defences, the database folders' queries,
 // and drops of presets, folders and ZIP archives onto file folders.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -771,6 +773,42 @@ TEST(PresetFileFolderDrops, AnArchiveDropReturnsAtOnceAndTheTickFinishesIt) {
               (std::vector<std::string>{"Pad.h2p", "Soft.h2p", "Strings/", "Strings/Bowed.h2p"}));
     EXPECT_TRUE(library.list->getDatabase()->getImpl().getPresetID(library.file("Pads/Strings/Bowed.h2p")));
     EXPECT_NE(library.folder("\\Local\\Pads\\Strings"), nullptr);
+}
+
+// The presets of a large archive are indexed a bounded batch per tick, not all on the tick that takes the
+// outcome (the host's GUI would stand still for as long); the tree is made again once all are.
+TEST(PresetFileFolderDrops, ALargeArchiveIsIndexedABoundedBatchPerTick) {
+    ArchiveLibrary library;
+    ASSERT_TRUE(library.ready);
+    const std::size_t batch = ModulePresetList::kDroppedFilesPerTick;
+    const std::size_t count = 2 * batch + 50;
+    for (std::size_t index = 0; index < count; ++index)
+        writeFile(library.sources / "content/Many" / ("P" + std::to_string(index) + ".h2p"), kOurPreset);
+    const fs::path archive = zipOf(library.sources / "content", library.sources / "many.zip");
+    AM_Presets::DatabaseImpl& database = library.list->getDatabase()->getImpl();
+    const auto rows = [&] {
+        return static_cast<std::size_t>(database.queryInt64("SELECT count(*) FROM main.presets;"));
+    };
+    const std::size_t before = rows();
+    Drag drag;
+    drag.with(AM_Clipboard::kTypeArchive, {archive});
+    library.pads()->getDropAction(drag.session);
+    ASSERT_TRUE(library.pads()->performDrop(drag.session));
+
+    std::vector<std::size_t> perTick;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (library.list->isArchiveDropRunning() && std::chrono::steady_clock::now() < until) {
+        const std::size_t start = rows();
+        EXPECT_EQ(library.folder("\\Local\\Pads\\Many"), nullptr) << "the tree waits for the last batch";
+        library.list->onTimer();
+        if (const std::size_t added = rows() - start; added != 0) perTick.push_back(added);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(library.list->isArchiveDropRunning());
+    EXPECT_EQ(rows(), before + count);
+    EXPECT_EQ(perTick, (std::vector<std::size_t>{batch, batch, 50}));
+    EXPECT_NE(library.folder("\\Local\\Pads\\Many"), nullptr);
+    EXPECT_TRUE(database.getPresetID(library.file("Pads/Many/P0.h2p")));
 }
 
 TEST(PresetFileFolderDrops, ClosingTheListWhileAnArchiveUnpacksStopsAndWaitsForIt) {

@@ -4,6 +4,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "presets/library/PresetFolderDragDrop.h"
 #include "support/FifoTrap.h"
@@ -120,6 +124,31 @@ TEST(PresetArchiveDrops, TheCheckReadsTheFirstBytesAndTheUnpackStillChecksTheWho
     ASSERT_EQ(drop.boxes.size(), 1u);
     EXPECT_NE(drop.boxes.front().find("'Long.h2p': it could not be written"), std::string::npos)
         << drop.boxes.front();
+}
+
+// The kernel kills the dropping process in the middle of a member's write (SIGXFSZ at the file-size limit,
+// where a kill -9 could land as well): every preset under a name the library lists is whole.
+TEST(PresetArchiveDrops, ADropKilledInTheMiddleOfAWriteLeavesNoCutPresetUnderItsName) {
+    ArchiveDrop drop;
+    const fs::path archive = drop.makeZip("cut.zip", "head = b'#AM=Wendelgram\\n#cm=main\\n'\n"
+                                                     "z.writestr('Strings/A.h2p', head + b'a' * 1000)\n"
+                                                     "z.writestr('Strings/B.h2p', head + b'b' * 6000)\n");
+    fs::create_directories(drop.destination);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const struct rlimit limit { 4096, RLIM_INFINITY };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        drop.drop(archive);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the drop was not killed: " << status;
+    const std::string head = "#AM=Wendelgram\n#cm=main\n";
+    EXPECT_EQ(readFileBytes(drop.destination / "Strings/A.h2p"), head + std::string(1000, 'a'));
+    EXPECT_FALSE(fs::exists(drop.destination / "Strings/B.h2p")) << "a cut preset under its name";
 }
 
 } // namespace

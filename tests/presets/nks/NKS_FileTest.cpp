@@ -1,8 +1,15 @@
 #include "presets/nks/NKS_File.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <RIFF.h>
@@ -12,9 +19,11 @@
 #include "platform/posix/TimerService.h"
 #include "presets/nks/AM_ControllerLayout.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "support/KilledAtStep.h"
 #include "support/NksPagesJson.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "support/WriteFaults.h"
 
 namespace {
 
@@ -365,4 +374,84 @@ TEST(NksFile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_STREQ(error.what(), "Broken NKS file (missing NISI chunk)");
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "other.nksf"));
+}
+
+// A write that fails at any offset of the file (as a full disk fails it) ends the save with the system's
+// error naming the file; the old preset stays whole under its name and no temporary file remains.
+TEST(NksFile, AWriteFailingAtAnyOffsetThrowsItsCauseAndKeepsTheOldPresetWhole) {
+    TempFolder folder("nks");
+    NKS_Data data;
+    fillMinimal(data, std::string(1500, 's'));
+    saveNks(data, folder / "whole.nksf");
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(folder / "whole.nksf"));
+    std::filesystem::remove(folder / "whole.nksf");
+    const auto path = folder.write("Echo.nksf", "the old preset");
+    for (rlim_t limit = 0; limit < size; ++limit) {
+        try {
+            const FileSizeCeiling fails(limit);
+            saveNks(data, path);
+            ADD_FAILURE() << "saved with writes failing past byte " << limit;
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::file_too_large) << limit;
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "past byte " << limit << ": " << error.what();
+        }
+        ASSERT_EQ(readFileBytes(path), "the old preset") << "writes failing past byte " << limit;
+        ASSERT_EQ(folder.listing(), std::vector<std::string>{"Echo.nksf"}) << limit;
+    }
+    saveNks(data, path);
+    EXPECT_EQ(checkWithPython(path).status, 0);
+}
+
+TEST(NksFile, ASaveOnAFullDiskFailsWithNoSpaceAndKeepsTheOldPresetWhole) {
+    TempFolder folder("nks");
+    const FullDisk disk(folder / "disk");
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here; the file-size limit test stands in";
+    const auto path = disk.folder / "Echo.nksf";
+    std::ofstream(path, std::ios::binary) << "the old preset";
+    disk.fill();
+    NKS_Data data;
+    fillMinimal(data, std::string(64 * 1024, 's'));
+    try {
+        saveNks(data, path);
+        ADD_FAILURE() << "saved on a full disk";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_space_on_device) << error.what();
+    }
+    EXPECT_EQ(readFileBytes(path), "the old preset");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".filler", "Echo.nksf"}));
+}
+
+// A save killed before its rename leaves its temporary file; the next save into the folder removes it, and
+// keeps the temporary files of writers that still run.
+TEST(NksFile, TheNextSaveRemovesTheTemporaryFilesOfKilledSavesOnly) {
+    TempFolder folder("nks");
+    NKS_Data data;
+    fillMinimal(data, "state");
+    ASSERT_TRUE(
+        killedAfterStep(platform::ReplacementStep::written, [&] { saveNks(data, folder / "Pad.nksfx"); }));
+    const std::vector<std::string> leftover = folder.listing();
+    ASSERT_EQ(leftover.size(), 1u);
+    ASSERT_TRUE(leftover[0].starts_with(".Pad.nksfx.wendelgram-")) << leftover[0];
+
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string live = ".Pad.nksfx.wendelgram-" + std::to_string(running) + "-abcdef.tmp";
+    const std::string own = ".Lead.nksfx.wendelgram-" + std::to_string(::getpid()) + "-abcdef.tmp";
+    folder.write(live, "a save in another process");
+    folder.write(own, "a save in this process");
+
+    saveNks(data, folder / "Lead.nksfx");
+    EXPECT_EQ(folder.listing(), (std::vector<std::string>{own, live, "Lead.nksfx"}));
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
 }
