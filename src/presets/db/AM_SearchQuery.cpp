@@ -606,9 +606,10 @@ bool nameRangeNarrows(const std::vector<std::string>& tokens) {
 // where the words are in more presets than the tags: the count would visit every tagged row and test the
 // words on it, where merging the tags' sorted lists with the words' looked-up IDs reads each entry once.
 // Chosen only where the text index reads fewer trigram entries for the words (their estimated rows, each
-// once for each of its trigrams) than kTaggedRowTrigrams for each tagged row: a long, common word reads
-// more entries than the tags' rows cost. The index holds a row for each preset that exists, so the merge
-// counts no tag row without its preset. Empty where it does not apply.
+// once for each of its trigrams) than kTaggedRowTrigrams for each row the tags leave together: a long,
+// common word, or tags that meet in few presets, cost the merge more than the visits. The index holds a row
+// for each preset that exists, so the merge counts no tag row without its preset. Empty where it does not
+// apply.
 std::string mergedTextQuery(const SearchQuery& query, const SearchPlan& plan,
                             const std::vector<std::string>& tokens, const std::optional<std::string>& folder,
                             bool forList) {
@@ -633,8 +634,10 @@ std::string mergedTextQuery(const SearchQuery& query, const SearchPlan& plan,
         return TextIndexUse::lookup;
     });
     // LIKE is written in capitals only by a condition (see planSearch): a term the index cannot answer whole.
-    if (!exact || lookedUp.empty() || lookedUp.find(" LIKE '") != std::string::npos ||
-        entries >= static_cast<double>(*measured.narrowedRows) * static_cast<double>(kTaggedRowTrigrams))
+    // The tagged rows the count would visit: those of all the tags together, fewer than any one's.
+    const std::optional<double> tagged = estimatedTaggedRows(measured, tags);
+    if (!exact || lookedUp.empty() || lookedUp.find(" LIKE '") != std::string::npos || !tagged ||
+        entries >= *tagged * static_cast<double>(kTaggedRowTrigrams))
         return {};
     return textPartIndexQuery(tokens);
 }

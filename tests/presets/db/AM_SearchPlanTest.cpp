@@ -68,6 +68,7 @@ TEST(AM_SearchPlan, ACountOfCommonWordsWithTagsMergesTheirListsAndCountsTheSame)
         std::int64_t wordRows;
         bool merges;
         std::vector<std::int64_t> excluded = {};
+        std::int64_t library = 2000;
     } cases[] = {
         {"tape #Warm", 1000, true},
         {"warm tape #Vocals", 1000, true},
@@ -77,6 +78,8 @@ TEST(AM_SearchPlan, ACountOfCommonWordsWithTagsMergesTheirListsAndCountsTheSame)
         {"tape #Vocals", 1000, true, {tagID("Warm")}},
         // A word read from many trigram lists in many rows costs more than the tagged rows.
         {"tape #Warm", 100000, false},
+        // Two tags on one preset in a hundred each meet in a few rows.
+        {"tape #Vocals #Warm", 1000, false, {}, 100000},
         {"tape NOT dub #Warm", 1000, false},
         {"ry #Warm", 1000, false},
         {"name=Tape* #Dark", 1000, false},
@@ -84,7 +87,7 @@ TEST(AM_SearchPlan, ACountOfCommonWordsWithTagsMergesTheirListsAndCountsTheSame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed + std::string(c.wordRows > 1000 ? " (many rows)" : ""));
-        SearchQuery query = measuredAsLarge(fixture, c.typed, 1000, 2000, c.wordRows);
+        SearchQuery query = measuredAsLarge(fixture, c.typed, 1000, c.library, c.wordRows);
         query.tagsExcluded = c.excluded;
         const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, false);
         EXPECT_EQ(count.find("INTERSECT SELECT rowid FROM main.presetText") != std::string::npos, c.merges)
