@@ -169,7 +169,7 @@ constexpr std::int64_t kMeasureRowsBound = 50000;
 // A count of words with tags visits each tagged preset's row and tests the words on it (a page read and
 // five LIKE tests), or merges the tags' sorted lists with the words' looked-up IDs, where the text index
 // reads a list for each of a word's trigrams: measured, a tagged row costs as much as this many trigram
-// entries (about thirty), halved to merge only where it clearly costs less.
-constexpr std::int64_t kTaggedRowTrigrams = 16;
+// entries (about thirty for one word, more for two), a little under that to merge only where it costs less.
+constexpr std::int64_t kTaggedRowTrigrams = 24;
 
 } // namespace AM_Presets
