@@ -398,7 +398,9 @@ TEST(AM_SearchQuery, TheTextIndexIsBuiltForOlderFilesFromTheirRows) {
         SCOPED_TRACE("earlier form, mark '" + mark + "'");
         fixture.database.reset();
         EXPECT_EQ(fixture.rig.sqlite(earlierForm(mark)), "");
-        if (mark.empty()) ASSERT_NE(fixture.idsOf(twoLetters), ry);
+        if (mark.empty()) {
+            ASSERT_NE(fixture.idsOf(twoLetters), ry);
+        }
         reopen();
         EXPECT_TRUE(fixture.impl().hasTextIndex());
         EXPECT_EQ(fixture.rig.sqlite("SELECT count(*) FROM sqlite_master WHERE name = 'presetText' AND sql "

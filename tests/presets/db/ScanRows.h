@@ -44,12 +44,14 @@ constexpr const char* kTextIndexMismatches =
 // Everything a scan writes, IDs and order included: the rows, the tags and marks, the file statuses,
 // the text index's trigrams and the indexes.
 inline std::string everyScanRow(const PresetDatabaseRig& rig) {
-    return rig.sqlite(std::string(kTextIndexBesideRows) +
-                      "SELECT * FROM presets ORDER BY presetID;"
-                      "SELECT presetID, tagID FROM tagMap ORDER BY presetID, tagID;"
-                      "SELECT * FROM presetFiles ORDER BY presetID;"
-                      "SELECT * FROM temp.kept ORDER BY doc, col, offset;"
-                      "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name;");
+    // Appended, not added: GCC 12 warns falsely about the addition of a literal to a string.
+    std::string sql = kTextIndexBesideRows;
+    sql += "SELECT * FROM presets ORDER BY presetID;"
+           "SELECT presetID, tagID FROM tagMap ORDER BY presetID, tagID;"
+           "SELECT * FROM presetFiles ORDER BY presetID;"
+           "SELECT * FROM temp.kept ORDER BY doc, col, offset;"
+           "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name;";
+    return rig.sqlite(sql);
 }
 
 // What every reader relies on, wherever a scan stopped: the indexes and the text index there, the texts
