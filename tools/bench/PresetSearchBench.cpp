@@ -383,6 +383,14 @@ const std::vector<BrowserSearch>& browserSearches() {
         // (a contains-term takes "?" as itself). Quoted, the pattern is the whole name.
         {"name=Dusty Echo 1??", "p.name LIKE 'Dusty' AND " + plainWords({"Echo", "1??"})},
         {"name=\"Dusty Echo 1??\"", "p.name LIKE 'Dusty Echo 1__'"},
+        // Common words, short and long, with a tag each preset of which they mostly hold, and a rare word
+        // with tags: the tag's rows against the word's.
+        {"spool #Vocals", plainWord("spool")},
+        {"dub #Warm", plainWord("dub")},
+        {"tape warm #Vocals", plainWords({"tape", "warm"})},
+        {"runaway #Warm #Vocals", plainWord("runaway")},
+        {"zither #Vocals", plainWord("zither")},
+        {"name=Warm* #Vocals", "p.name LIKE 'Warm%'"},
     };
     return searches;
 }

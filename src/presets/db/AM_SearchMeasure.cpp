@@ -3,6 +3,8 @@
 // the list of one key press.
 #include <algorithm>
 
+#include <sqlite3.h>
+
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_SearchQuery.h"
 #include "presets/db/AM_SearchQuery_Shared.h"
@@ -40,6 +42,29 @@ std::int64_t countUpTo(const AM_Sqlite::Connection& connection, const std::strin
                        std::int64_t bound) {
     return AM_Sqlite::queryInt64(connection, "SELECT count(*) FROM (" + select + " LIMIT " +
                                                  std::to_string(bound) + ");");
+}
+
+// How many rows a query of the text index finds, counting no further than `bound`, and (where it stopped
+// there) an estimate of all it would find: the index gives its rows in the order of their IDs, so the
+// share of the IDs up to the last one counted is the share of its rows counted.
+struct IndexRows {
+    std::int64_t counted = 0;
+    std::int64_t estimated = 0;
+};
+IndexRows countIndexRows(const AM_Sqlite::Connection& connection, const std::string& match,
+                         std::int64_t bound, std::int64_t lastID) {
+    AM_Sqlite::Statement count(connection, "SELECT count(*), max(rowid) FROM (SELECT rowid FROM "
+                                           "main.presetText WHERE presetText MATCH '" +
+                                               AM_Sqlite::quoteLiteral(boundingIndexQuery(match)) +
+                                               "' LIMIT " + std::to_string(bound) + ");");
+    IndexRows rows;
+    if (count.step() != SQLITE_ROW) return rows;
+    rows.counted = rows.estimated = count.columnInt64(0);
+    const std::int64_t reached = count.columnIsNull(1) ? 0 : count.columnInt64(1);
+    if (rows.counted >= bound && reached > 0 && lastID > reached)
+        rows.estimated = static_cast<std::int64_t>(
+            static_cast<double>(rows.counted) * static_cast<double>(lastID) / static_cast<double>(reached));
+    return rows;
 }
 
 // The fewest rows one of the tag and folder conditions leaves (up to kMeasureRowsBound); none without one.
@@ -81,19 +106,24 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
     // Bounded from above: a choice between ways of reading the same rows needs no exact count.
     // A term of two letters counts a preset once for each of its trigrams that begin with the term: more
     // rows than it finds, never fewer.
+    const std::int64_t lastID =
+        queries.empty() ? 0 : AM_Sqlite::queryInt64(connection, "SELECT max(presetID) FROM main.presets;");
     const auto indexRows = [&](const std::string& match, std::int64_t upTo) {
-        if (isPairLookup(match)) return countUpTo(connection, match, upTo);
-        return countUpTo(connection,
-                         "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
-                             AM_Sqlite::quoteLiteral(boundingIndexQuery(match)) + "'",
-                         upTo);
+        if (isPairLookup(match)) {
+            const std::int64_t counted = countUpTo(connection, match, upTo);
+            return IndexRows{counted, counted};
+        }
+        return countIndexRows(connection, match, upTo, lastID);
     };
-    for (const std::string& match : queries)
-        measured.indexedTermRows[match] = indexRows(match, bound);
+    for (const std::string& match : queries) {
+        const IndexRows rows = indexRows(match, bound);
+        measured.indexedTermRows[match] = rows.counted;
+        measured.estimatedTermRows[match] = rows.estimated;
+    }
     // Common words may meet in few presets, which a walk of the names would test them all to find: the
     // text part as a whole is looked up only when it is rarer than a common word.
     if (!textPart.empty() && std::find(queries.begin(), queries.end(), textPart) == queries.end())
-        measured.textPartRows = indexRows(textPart, std::min(bound, kCommonTermRows));
+        measured.textPartRows = indexRows(textPart, std::min(bound, kCommonTermRows)).counted;
     return measured;
 }
 
@@ -140,6 +170,23 @@ std::string boundingIndexQuery(const std::string& match) {
         out += spreadTrigrams(text);
     }
     return out;
+}
+
+std::int64_t indexQueryTrigrams(const std::string& match) {
+    std::int64_t trigrams = 0;
+    for (std::size_t at = 0; at < match.size();) {
+        if (match[at++] != '"') continue;
+        // A phrase, read as boundingIndexQuery reads it: a doubled double quote is one of its characters.
+        std::int64_t codePoints = 0;
+        for (; at < match.size(); ++at) {
+            if (match[at] == '"' && (at + 1 >= match.size() || match[at + 1] != '"')) break;
+            if (match[at] == '"') ++at;
+            if ((static_cast<unsigned char>(match[at]) & 0xC0) != 0x80) ++codePoints;
+        }
+        ++at;
+        trigrams += std::max<std::int64_t>(codePoints - 2, 1);
+    }
+    return trigrams;
 }
 
 std::int64_t commonTermRows(std::optional<std::int64_t> libraryRows) {

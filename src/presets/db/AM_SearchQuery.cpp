@@ -477,6 +477,9 @@ struct SearchPlan {
     // A count of tags alone that leave many presets merges the tag index's lists, each sorted by preset,
     // with the presets' IDs (see mergedTagCountSql).
     bool mergesTagLists = false;
+    // A count of words with tags that merges the tags' lists with the words' looked-up IDs: the query of
+    // the text index for the whole text part (see mergedTextQuery).
+    std::string mergedTextQuery;
 };
 
 // A measured word of the search holds fewer presets than its fewest narrowing.
@@ -579,6 +582,66 @@ bool mergesTagLists(const SearchQuery& query, const SearchPlan& plan,
            *rows >= static_cast<double>(walkedTermRows(query.measured.libraryRows));
 }
 
+// The text part holds, outside any OR and NOT, a name pattern with a fixed start ("name=Warm*"), the
+// same in both normalisation forms: SQLite then walks only that range of the name index, where a walk of
+// every name testing each row's tags first took a hundred times as long.
+bool nameRangeNarrows(const std::vector<std::string>& tokens) {
+    if (std::find(tokens.begin(), tokens.end(), "OR") != tokens.end() ||
+        std::find(tokens.begin(), tokens.end(), "NOT") != tokens.end())
+        return false;
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const std::string& prefix = tokens[i];
+        if (!isFieldPrefix(prefix) || prefix.back() != '=') continue;
+        const auto known = fieldKeywords().find(lowerAscii(prefix.substr(0, prefix.size() - 1)));
+        const std::string value = unquoted(tokens[i + 1]);
+        if (known == fieldKeywords().end() || known->second != SearchField::name || value.empty() ||
+            value.front() == '*' || value.front() == '?' || normalize(value, true) != normalize(value, false))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// A count of words, each a look-up of its whole text joined by AND or OR, with tags every preset must hold,
+// where the words are in more presets than the tags: the count would visit every tagged row and test the
+// words on it, where merging the tags' sorted lists with the words' looked-up IDs reads each entry once.
+// Chosen only where the text index reads fewer trigram entries for the words (their estimated rows, each
+// once for each of its trigrams) than kTaggedRowTrigrams for each row the tags leave together: a long,
+// common word, or tags that meet in few presets, cost the merge more than the visits. The index holds a row
+// for each preset that exists, so the merge counts no tag row without its preset. Empty where it does not
+// apply.
+std::string mergedTextQuery(const SearchQuery& query, const SearchPlan& plan,
+                            const std::vector<std::string>& tokens, const std::optional<std::string>& folder,
+                            bool forList) {
+    const TagLists& tags = plan.tags;
+    const SearchMeasure& measured = query.measured;
+    if (forList || folder || !query.searchPath.empty() || !query.textIndex || !measured.narrowedRows ||
+        !plan.lookups.empty() || plan.terms.empty())
+        return {};
+    if (!tags.marks.empty() || !tags.any.empty() || tags.all.empty() ||
+        tags.all.size() + query.tagsExcluded.size() > kMaxMergedTagLists ||
+        std::find(tokens.begin(), tokens.end(), "NOT") != tokens.end())
+        return {};
+    bool exact = true;
+    double entries = 0;
+    const std::string lookedUp = buildTermsCondition(tokens, [&](const std::string& match) {
+        const auto estimated = measured.estimatedTermRows.find(match);
+        if (isPairLookup(match) || estimated == measured.estimatedTermRows.end())
+            exact = false;
+        else
+            entries +=
+                static_cast<double>(estimated->second) * static_cast<double>(indexQueryTrigrams(match));
+        return TextIndexUse::lookup;
+    });
+    // LIKE is written in capitals only by a condition (see planSearch): a term the index cannot answer whole.
+    // The tagged rows the count would visit: those of all the tags together, fewer than any one's.
+    const std::optional<double> tagged = estimatedTaggedRows(measured, tags);
+    if (!exact || lookedUp.empty() || lookedUp.find(" LIKE '") != std::string::npos || !tagged ||
+        entries >= *tagged * static_cast<double>(kTaggedRowTrigrams))
+        return {};
+    return textPartIndexQuery(tokens);
+}
+
 SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
                       std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
                       bool forList) {
@@ -618,10 +681,12 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     plan.textDrives = narrowed && onlyAnd && !plan.lookups.empty();
     plan.namesDrive =
         forList && hasTags(plan.tags) && !plan.textDrives && narrowingLeavesMany(query.measured, plan.tags);
-    plan.tagsFirst = plan.namesDrive && !plan.terms.empty() && !hasRarerTerm(query.measured);
+    plan.tagsFirst =
+        plan.namesDrive && !plan.terms.empty() && !hasRarerTerm(query.measured) && !nameRangeNarrows(tokens);
     // Nothing narrows and nothing is looked up: the name index is the only order to read the rows in.
     plan.walksNames = forList && (plan.namesDrive || (!narrowed && plan.lookups.empty()));
     plan.mergesTagLists = mergesTagLists(query, plan, folder, forList);
+    plan.mergedTextQuery = mergedTextQuery(query, plan, tokens, folder, forList);
     return plan;
 }
 
@@ -630,14 +695,14 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
 // hold, then the presets that exist) and EXCEPT (junk and excluded tags); ORDER BY makes SQLite merge the
 // sorted selects instead of gathering each into a temporary index. Each operator keeps a preset once,
 // however many rows of a tag it holds.
+// The presets that exist, as a sorted list to merge with (`presets`): the IDs of ipi, or the rows the text
+// index finds.
 std::string mergedTagCountSql(const TagLists& tags, const std::vector<std::int64_t>& excluded,
-                              bool includeJunk) {
+                              bool includeJunk, const std::string& presets) {
     std::string chain = tagListChain(tags.marks.empty() ? tags.any : tags.marks, " UNION ");
     if (!tags.all.empty())
         chain += (chain.empty() ? "" : " INTERSECT ") + tagListChain(tags.all, " INTERSECT ");
-    // Named: from sampled statistics SQLite may take the table for fewer rows than the index and read
-    // every row of it instead.
-    chain += " INTERSECT SELECT presetID FROM main.presets INDEXED BY ipi";
+    chain += " INTERSECT " + presets;
     if (!includeJunk) chain += " EXCEPT " + tagListChain({0}, "");
     if (!excluded.empty()) chain += " EXCEPT " + tagListChain(excluded, " EXCEPT ");
     return "SELECT COUNT(*) FROM (" + chain + " ORDER BY 1);";
@@ -1064,7 +1129,15 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
     // twice as fast as a visit to the row of every match (four times for a choice of words, whose rows
     // were gathered in a temporary table). Its rowids are the presets' IDs.
     const SearchPlan plan = planSearch(*this, catalogue, extraTag, folder, false);
-    if (plan.mergesTagLists) return mergedTagCountSql(plan.tags, tagsExcluded, includeJunk);
+    // Named: from sampled statistics SQLite may take the table for fewer rows than the index and read
+    // every row of it instead.
+    if (plan.mergesTagLists)
+        return mergedTagCountSql(plan.tags, tagsExcluded, includeJunk,
+                                 "SELECT presetID FROM main.presets INDEXED BY ipi");
+    if (!plan.mergedTextQuery.empty())
+        return mergedTagCountSql(plan.tags, tagsExcluded, includeJunk,
+                                 "SELECT rowid FROM main.presetText WHERE presetText MATCH '" +
+                                     AM_Sqlite::quoteLiteral(plan.mergedTextQuery) + "'");
     if (plan.onlyLookups && !plan.lookupsQuery.empty() && !folder && searchPath.empty()) {
         std::string sql = "SELECT COUNT(*) FROM main.presetText p WHERE";
         ConditionWriter where(sql);

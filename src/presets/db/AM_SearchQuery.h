@@ -35,6 +35,10 @@ struct SearchMeasure {
     // What was measured: the search, its scope and the library's generation; empty for nothing.
     std::string key;
     std::map<std::string, std::int64_t> indexedTermRows;
+    // The rows each of indexedTermRows' queries finds in the whole library, estimated where its count
+    // stopped at the bound from how far through the presets' IDs it got (the index gives its rows in the
+    // order of their IDs), exact where it did not.
+    std::map<std::string, std::int64_t> estimatedTermRows;
     std::optional<std::int64_t> narrowedRows;
     // The rows the text index finds for the whole text part (textPartIndexQuery), counted only for a text
     // part of several terms.
@@ -162,5 +166,10 @@ std::int64_t walkedTermRows(std::optional<std::int64_t> libraryRows);
 // The counts of measure() stop here: past it, a narrowing leaves too many rows for the count to matter. A
 // word in a tenth of 200,000 presets with a group's tags on half of them must still tell which is fewer.
 constexpr std::int64_t kMeasureRowsBound = 50000;
+// A count of words with tags visits each tagged preset's row and tests the words on it (a page read and
+// five LIKE tests), or merges the tags' sorted lists with the words' looked-up IDs, where the text index
+// reads a list for each of a word's trigrams: measured, a tagged row costs as much as this many trigram
+// entries (about thirty for one word, more for two), a little under that to merge only where it costs less.
+constexpr std::int64_t kTaggedRowTrigrams = 24;
 
 } // namespace AM_Presets

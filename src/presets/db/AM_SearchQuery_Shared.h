@@ -33,5 +33,7 @@ bool isPairLookup(const std::string& match);
 // A query of the text index that finds every row `match` (a query the search built) finds, and perhaps a
 // few more, reading no positions.
 std::string boundingIndexQuery(const std::string& match);
+// The trigram lists the text index reads for `match`: one per trigram of each of its phrases.
+std::int64_t indexQueryTrigrams(const std::string& match);
 
 } // namespace AM_Presets

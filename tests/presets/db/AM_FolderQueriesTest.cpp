@@ -132,7 +132,9 @@ TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
 }
 
 // Measured, a search visits the fewest rows: a word rarer than its tag's presets is looked up in the text
-// index and each match's tags tested, a word commoner than the tag is tested on the tag's rows.
+// index and each match's tags tested; a short word commoner than the tag is counted by merging the tag's
+// list with the word's looked-up IDs, visiting no row (a long one is tested on the tag's rows: see
+// AM_SearchPlanTest).
 TEST(AM_FolderQueries, MeasuredSearchesVisitTheFewestRows) {
     SearchFixture fixture;
     const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
@@ -156,8 +158,10 @@ TEST(AM_FolderQueries, MeasuredSearchesVisitTheFewestRows) {
     ASSERT_EQ(common.measured.indexedTermRows.size(), 1u);
     ASSERT_TRUE(common.measured.narrowedRows);
     EXPECT_GE(common.measured.indexedTermRows.begin()->second, *common.measured.narrowedRows);
-    EXPECT_EQ(commonPlan.find("presetText"), std::string::npos) << commonPlan;
+    EXPECT_NE(commonPlan.find("MERGE (INTERSECT)"), std::string::npos) << commonPlan;
+    EXPECT_NE(commonPlan.find("SCAN main.presetText VIRTUAL TABLE"), std::string::npos) << commonPlan;
     EXPECT_NE(commonPlan.find("COVERING INDEX itp"), std::string::npos) << commonPlan;
+    EXPECT_EQ(commonPlan.find(" p USING"), std::string::npos) << commonPlan;
 }
 
 // Words that meet in few presets drive the list by the text part's look-up, with a name pattern the name

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "presets/db/AM_SearchQuery.h"
+#include "presets/db/SearchFixture.h"
+
+using AM_Presets::SearchQuery;
+
+namespace {
+
+// A search of `typed` with the text index, measured by the fixture's database and then given `rows` as the
+// measure of a large library: the tags leave `tagged` of `library` presets, and each word of the text part
+// is in `wordRows` of them (all of them counted). A measure of another library chooses another plan but
+// never other rows.
+SearchQuery measuredAsLarge(SearchFixture& fixture, const char* typed, std::int64_t tagged,
+                            std::int64_t library, std::int64_t wordRows) {
+    SearchQuery query;
+    query.setUserInput(typed, {}, {}, fixture.catalogue());
+    query.textIndex = true;
+    query.measure(fixture.impl().writeConnection(), fixture.catalogue(), std::nullopt, std::nullopt);
+    query.measured.narrowedRows = tagged;
+    query.measured.libraryRows = library;
+    for (const std::string& match :
+         AM_Presets::textIndexQueries(AM_Presets::tokenizeSearch(query.searchString))) {
+        // Not fewer than the tags' rows: the word is never the one looked up first.
+        query.measured.indexedTermRows[match] = tagged;
+        query.measured.estimatedTermRows[match] = wordRows;
+    }
+    // The text part as a whole no rarer: it would drive the search.
+    query.measured.textPartRows = tagged;
+    return query;
+}
+
+SearchQuery withoutTextIndex(SearchFixture& fixture, const SearchQuery& measured) {
+    SearchQuery query;
+    query.setUserInput(measured.userInput, {}, {}, fixture.catalogue());
+    query.tagsExcluded = measured.tagsExcluded;
+    return query;
+}
+
+} // namespace
+
+// A count of words with tags every preset must hold, where the words are in more presets than the tags,
+// merges the tags' lists with the words' rows in the text index when that reads fewer entries, and counts
+// what the words' LIKE conditions on each tagged row count: junk and excluded tags left out, a tag row whose
+// preset is gone not counted. Text parts the index cannot answer whole, and tags of a group, count by the
+// tagged rows as before.
+TEST(AM_SearchPlan, ACountOfCommonWordsWithTagsMergesTheirListsAndCountsTheSame) {
+    SearchFixture fixture;
+    const AM_Tags::Description& catalogue = fixture.catalogue();
+    const auto tagID = [&catalogue](const char* path) {
+        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
+        return found.empty() ? std::int64_t{-1} : found.back();
+    };
+    // A preset the first search finds, removed with its marks kept and given its tag again by ID: its tag
+    // row outlives it.
+    const SearchQuery first =
+        withoutTextIndex(fixture, measuredAsLarge(fixture, "tape #Warm", 1000, 2000, 1000));
+    const std::vector<std::int64_t> found =
+        fixture.idsOf(first.buildListSql(catalogue, std::nullopt, std::nullopt, false));
+    ASSERT_FALSE(found.empty());
+    ASSERT_TRUE(fixture.impl().deletePreset(found.front(), true));
+    ASSERT_TRUE(fixture.impl().addTag(found.front(), tagID("Warm")));
+
+    const struct {
+        const char* typed;
+        std::int64_t wordRows;
+        bool merges;
+        std::vector<std::int64_t> excluded = {};
+        std::int64_t library = 2000;
+    } cases[] = {
+        {"tape #Warm", 1000, true},
+        {"warm tape #Vocals", 1000, true},
+        {"(dub OR wash) #Guitar", 1000, true},
+        {"author:smith #Vocals #Warm", 1000, true},
+        {"caf\xC3\xA9 #Warm", 1000, true},
+        {"tape #Vocals", 1000, true, {tagID("Warm")}},
+        // A word read from many trigram lists in many rows costs more than the tagged rows.
+        {"tape #Warm", 100000, false},
+        // Two tags on one preset in a hundred each meet in a few rows.
+        {"tape #Vocals #Warm", 1000, false, {}, 100000},
+        {"tape NOT dub #Warm", 1000, false},
+        {"ry #Warm", 1000, false},
+        {"name=Tape* #Dark", 1000, false},
+        {"tape #Echo:any", 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(c.wordRows > 1000 ? " (many rows)" : ""));
+        SearchQuery query = measuredAsLarge(fixture, c.typed, 1000, c.library, c.wordRows);
+        query.tagsExcluded = c.excluded;
+        const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, false);
+        EXPECT_EQ(count.find("INTERSECT SELECT rowid FROM main.presetText") != std::string::npos, c.merges)
+            << count;
+        const std::string expected = fixture.rig.sqlite(
+            withoutTextIndex(fixture, query).buildCountSql(catalogue, std::nullopt, std::nullopt, false));
+        EXPECT_NE(expected, "0\n");
+        EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+        // The list is not the count's business: the same rows in the same order either way.
+        EXPECT_EQ(
+            fixture.idsOf(query.buildListSql(catalogue, std::nullopt, std::nullopt, false)),
+            fixture.idsOf(
+                withoutTextIndex(fixture, query).buildListSql(catalogue, std::nullopt, std::nullopt, false)));
+    }
+}
+
+// A list whose tags leave many presets walks the name index; a name pattern with a fixed start then
+// narrows the walk to its range of names, which testing every row's tags first (to read the row's text
+// only for the tagged ones) hid from SQLite. The same rows in the same order as without the text index.
+TEST(AM_SearchPlan, AListOfANamePatternWithTagsWalksOnlyItsRangeOfNames) {
+    SearchFixture fixture;
+    const AM_Tags::Description& catalogue = fixture.catalogue();
+    const struct {
+        const char* typed;
+        bool range;
+    } cases[] = {
+        {"name=Tape* #Dark", true},  {"name=\"Dub *\" #Bright", true},   {"tape name=W* #Guitar", true},
+        {"name=*ape* #Dark", false}, {"name=Tape* OR dub #Warm", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const SearchQuery query = measuredAsLarge(fixture, c.typed, 50000, 60000, 50000);
+        const std::string list = query.buildListSql(catalogue, std::nullopt, std::nullopt, false);
+        const std::vector<std::int64_t> expected = fixture.idsOf(
+            withoutTextIndex(fixture, query).buildListSql(catalogue, std::nullopt, std::nullopt, false));
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(fixture.idsOf(list), expected) << list;
+        const std::string plan = fixture.rig.sqlite("EXPLAIN QUERY PLAN " + list);
+        EXPECT_EQ(plan.find("INDEX inc (name>? AND name<?)") != std::string::npos, c.range) << list << "\n"
+                                                                                            << plan;
+    }
+}
