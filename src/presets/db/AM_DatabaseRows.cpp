@@ -388,6 +388,7 @@ PresetMeta DatabaseRows::getPresetMeta(std::int64_t presetID) {
         meta.usage = presetMetaSlot.readText();
         meta.bank = presetMetaSlot.readText();
     }
+    presetMetaSlot.finish();
     presetTagsSlot.reset().bindInt64(presetID);
     while (presetTagsSlot.step() == SQLITE_ROW) {
         presetTagsSlot.setIndex(0);
@@ -395,6 +396,7 @@ PresetMeta DatabaseRows::getPresetMeta(std::int64_t presetID) {
         if (const AM_Tags::TagGroup* group = database.catalogue.findGroupForTag(tagID))
             meta.tags[group->tagGroupID].push_back(tagID);
     }
+    presetTagsSlot.finish();
     return meta;
 }
 
