@@ -164,7 +164,7 @@ bool DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t p
             update.step();
         }
         AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
-        database.announceChange();
+        database.announceChangeOf(on);
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());

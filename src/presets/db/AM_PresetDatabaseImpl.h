@@ -277,7 +277,8 @@ public:
 
     // ---- The change counter and the stored scan state. [GUI thread] unless said
 
-    // Raises "dbcc" (up to 10 tries, 10 ms apart) and the cached counter with it. [any thread]
+    // Raises "dbcc" (up to 10 tries, 10 ms apart) and the cached counter with it, and announces the change
+    // (announceChangeOf). [any thread]
     void bumpChangeCounter() { bumpChangeCounter(connection); }
     // Values 0 to 3 are stored; others do nothing. Throws the SQLite exception.
     void setScanState(std::int64_t value);
@@ -406,6 +407,10 @@ private:
     // Bumps the shared generation after a change of the rows, "dbcc" or the stored scan state; seen by this
     // object unless another object's change is still to be followed. [any thread]
     void announceChange() const;
+    // Announces a change written on `on`, unless `on` is inside a transaction: another object that looked
+    // before the commit would read the old rows and take the change as seen, so the caller announces
+    // (bumpChangeCounter) after its commit. [any thread] On the thread that owns `on`.
+    void announceChangeOf(const AM_Sqlite::Connection& on) const;
     enum class ExternalChange { none, reloaded, retry };
     // "dbcc" against the cached counter; the trees reloaded on a change (retry: busy or unreadable).
     ExternalChange readExternalChange();

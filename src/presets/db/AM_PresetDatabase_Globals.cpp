@@ -22,7 +22,7 @@ void DatabaseImpl::bumpChangeCounter(const AM_Sqlite::Connection& on) {
         try {
             AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
             ++cachedChangeCounter;
-            announceChange();
+            announceChangeOf(on);
             return;
         } catch (const std::exception&) {
             std::this_thread::sleep_for(kChangeCounterRetryDelay);
