@@ -94,8 +94,9 @@ public:
     void requestScanAbort() { scanner.requestAbort(); }
 
     // For an object that does not hold the lock: reads the stored scan state (complete gives ready,
-    // rebuild or rescan give lockedElsewhere) and the change counter; when the counter changed, the folder
-    // trees are reloaded. True when the state or the trees changed. [GUI thread]
+    // rebuild or rescan give lockedElsewhere) and the change counter; when the counter changed and the
+    // folder tree's table too (foldersChanged), the folder trees are reloaded. True when the state or the
+    // trees changed. [GUI thread]
     bool followLockHolder();
 
     // Rebuilds the live folder tree from the disk (folders only), saves and republishes it. False, doing
@@ -104,6 +105,10 @@ public:
     // Both trees from the table, after another process changed the database. False while a scan runs.
     // [GUI thread]
     bool reloadFolderCaches();
+    // Whether the folder tree's table may differ from the one the trees were last read from (its stamp
+    // moved, or the file keeps none): a save into an existing folder leaves the trees as they are.
+    // [GUI thread]
+    bool foldersChanged(const AM_Sqlite::Connection& on) const;
     // Restores the published tree from the table; false when the table is missing or was written by an
     // incompatible version (it is then emptied when this object may write). [GUI thread]
     bool loadPublishedFolderCache(bool profile);
@@ -450,6 +455,8 @@ private:
     platform::SharedCounter changes;
     mutable std::atomic<std::uint64_t> generationSeen{0};
     bool foreignChangeFollowed = false; // GUI thread only
+    // The stamp of the folder tree's table when the trees were read from it (GUI thread only).
+    std::optional<FolderCacheStamp> folderStamp;
     std::chrono::steady_clock::time_point timingOrigin = std::chrono::steady_clock::now();
     // GUI thread only: the delegates and what they were told last.
     std::vector<DatabaseUpdatesDelegate*> delegates;

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -230,6 +231,53 @@ TEST(AM_PresetDatabaseUpdates, AnotherObjectFollowsEachChangeOnceItIsCommitted) 
         EXPECT_TRUE(change.reader.takeForeignChange());
         EXPECT_TRUE(change.followed());
     }
+}
+
+// Another object's save into an existing folder changes no folder: the follower of it keeps both its
+// folder trees (no reading of the whole tree on the GUI thread), and still follows the rows. A change of
+// the folders (the holder's tree made again after a new folder) is read into both trees.
+TEST(AM_PresetDatabaseUpdates, ASaveIntoAnExistingFolderLeavesTheOtherObjectsFolderTreesAsTheyAre) {
+    PresetDatabaseRig rig;
+    rig.writePreset("Pads/a.h2p", "Bank:\n'B'\n");
+    auto holder = rig.make();
+    ASSERT_TRUE(rig.open(*holder));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    ASSERT_TRUE(tickUntilTold(*holder, DatabaseState::ready));
+    auto follower = rig.make();
+    EXPECT_FALSE(rig.open(*follower));
+    ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
+    AM_Presets::DatabaseImpl& held = holder->getImpl();
+    AM_Presets::DatabaseImpl& following = follower->getImpl();
+    // Each has read the trees once since the holder's scan saved them.
+    for (AM_Presets::DatabaseImpl* impl : {&held, &following}) {
+        impl->onTimer();
+        impl->takeForeignChange();
+    }
+    ASSERT_TRUE(following.addPresetFile(rig.writePreset("Pads/b.h2p", "Bank:\n'B'\n")).second);
+    held.onTimer();
+    EXPECT_TRUE(held.takeForeignChange());
+    ASSERT_TRUE(held.reloadFolderCaches()) << "the trees as read now";
+    const auto heldPublished = held.publishedFolders();
+    const auto heldLive = held.liveFolders();
+    const auto followedPublished = following.publishedFolders();
+    ASSERT_TRUE(held.addPresetFile(rig.writePreset("Pads/c.h2p", "Bank:\n'B'\n")).second);
+    ASSERT_TRUE(following.addPresetFile(rig.writePreset("Pads/d.h2p", "Bank:\n'B'\n")).second);
+    held.onTimer();
+    following.onTimer();
+    EXPECT_TRUE(held.takeForeignChange());
+    EXPECT_TRUE(following.takeForeignChange());
+    EXPECT_TRUE(held.getPresetID(rig.presets / "Pads/d.h2p").has_value());
+    EXPECT_TRUE(following.getPresetID(rig.presets / "Pads/c.h2p").has_value());
+    EXPECT_EQ(held.publishedFolders(), heldPublished) << "the same tree, not read again";
+    EXPECT_EQ(held.liveFolders(), heldLive);
+    EXPECT_EQ(following.publishedFolders(), followedPublished);
+
+    std::filesystem::create_directories(rig.presets / "Leads");
+    ASSERT_TRUE(held.recreateFolderCache());
+    following.onTimer();
+    EXPECT_TRUE(following.takeForeignChange());
+    ASSERT_NE(following.publishedFolders(), followedPublished);
+    EXPECT_TRUE(following.isCachedFolder(rig.presets / "Leads"));
 }
 
 TEST(AM_PresetDatabaseUpdates, RemovingTheLastDelegateAbortsARunningScan) {
