@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
@@ -22,19 +25,35 @@
 // levels deep). Goal: at most 1 ms per save at 200,000, and a run of 100 saves, each followed by a tick,
 // no more per save than one save alone. "reloadTrees" 1 adds what each such tick cost before (both folder
 // trees read from the table again), side by side in the same run. The library is generated (hard links of
-// one seed file) and scanned once per process: at 200,000 presets that takes a minute.
+// a few seed files) and scanned once per process: at 200,000 presets that takes a minute.
 namespace foreign_save_bench {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kPresetsPerFolder = 50;
+constexpr int kPresetsPerSeed = 2500;
 constexpr auto kWait = std::chrono::minutes(10);
 
 std::string folderName(int leaf) {
     char name[96];
     std::snprintf(name, sizeof name, "Bank %d/Set %d/Group %d", leaf / 100, leaf / 10 % 10, leaf % 10);
     return name;
+}
+
+void writeSeed(const fs::path& file, const char* meta) {
+    std::string text = "/*@Meta\n";
+    text += meta;
+    text += "*/\n#AM=Wendelgram\n#cm=main\n";
+    generated_presets::appendParameterLines(text, 4096);
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The CPU time of the calling thread in seconds, to the nanosecond (getrusage counts in scheduler ticks).
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 // The editor's library over `presets` presets in "Local", its list ready and showing a folder with its
@@ -44,11 +63,17 @@ struct ForeignSaveLibrary {
         const fs::path productData = fs::path(WENDELGRAM_DATA_DIR) / "Data";
         for (const char* file : {"Wendelgram_Presets.tags", "Wendelgram.nksmap"})
             fs::copy_file(productData / file, data / "Data" / file);
-        const fs::path seed = data / "seed.h2p";
-        std::string text = "/*@Meta\nAuthor:\n'Ann'\n\nCategories:\n'Echo:Tape Echo'\n*/\n#AM=Wendelgram\n";
-        generated_presets::appendParameterLines(text, 4096);
-        std::ofstream(seed, std::ios::binary) << text;
+        // One seed file per 2,500 presets (a file takes at most 65,000 names on ext4), their meta taking
+        // turns, so that the tags spread as in a library of saved presets.
+        const char* const metas[] = {
+            "Author:\n'Ann'\n\nCategories:\n'Echo:Tape Echo'\n\nCharacter:\n'Warm'\n",
+            "Author:\n'Ben'\n\nCategories:\n'Echo:Dub Echo'\n\nFeatures:\n'Synth'\n",
+            "Author:\n'Cleo'\n\nCategories:\n'Rhythm:Dotted Eighth'\n\nCharacter:\n'Bright'\n",
+            "Author:\n'Dan'\n",
+        };
         for (int i = 0; i < presets; ++i) {
+            const fs::path seed = data / ("seed " + std::to_string(i / kPresetsPerSeed) + ".h2p");
+            if (i % kPresetsPerSeed == 0) writeSeed(seed, metas[i / kPresetsPerSeed % std::size(metas)]);
             const fs::path folder = local() / folderName(i / kPresetsPerFolder);
             if (i % kPresetsPerFolder == 0) fs::create_directories(folder);
             fs::create_hard_link(seed, folder / ("Echo " + std::to_string(i % kPresetsPerFolder) + ".h2p"));
@@ -100,10 +125,10 @@ struct ForeignSaveLibrary {
 
     // One tick of the holder's editor; answers its GUI-thread CPU seconds.
     double tick(bool reloadTrees) {
-        const double start = generated_presets::threadCpuSeconds();
+        const double start = threadCpuSeconds();
         list->onTimer();
         if (reloadTrees) list->getDatabase()->getImpl().reloadFolderCaches();
-        return generated_presets::threadCpuSeconds() - start;
+        return threadCpuSeconds() - start;
     }
 
     int presetCount;
@@ -157,7 +182,7 @@ BENCHMARK(BM_ForeignSaveFollowedByTheHolder)
     ->ArgNames({"presets", "saves", "reloadTrees"})
     ->ArgsProduct({{50000, 200000}, {1, 100}, {0, 1}})
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

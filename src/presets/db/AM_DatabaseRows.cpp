@@ -477,6 +477,7 @@ void DatabaseRows::removeFolder(const std::string& databaseFolder) {
         AM_Sqlite::execute(connection, "DELETE FROM main.presets WHERE " + presets + ";");
         AM_Sqlite::execute(connection, "DELETE FROM main.dirCache WHERE " +
                                            buildOldPathCondition("dbPath", databaseFolder) + ";");
+        FolderCacheNode::stampChange(connection);
         transaction.commit();
         database.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
