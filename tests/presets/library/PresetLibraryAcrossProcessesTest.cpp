@@ -173,7 +173,9 @@ void expectEachSaveListedAtOnce(bool firstHolds) {
     } reaper{child};
 
     // The holder opens first.
-    if (!firstHolds) ASSERT_TRUE(steps.await("other-open", [] {}));
+    if (!firstHolds) {
+        ASSERT_TRUE(steps.await("other-open", [] {}));
+    }
     std::unique_ptr<ModulePresetList> list = rig.create("Presets", "main");
     ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
     AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
