@@ -164,7 +164,7 @@ bool DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t p
             update.step();
         }
         AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
-        database.announceChange();
+        database.announceChangeOf(on);
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -178,9 +178,13 @@ std::optional<std::int64_t> DatabaseFavourites::markOf(std::int64_t presetID) {
     if (group == nullptr || group->tags.empty()) return std::nullopt;
     try {
         markSlot.reset().bindInt64(presetID).bindInt64(group->lowTagID).bindInt64(group->highTagID);
-        if (markSlot.step() != SQLITE_ROW) return std::nullopt;
-        markSlot.setIndex(0);
-        return markSlot.readInt64();
+        std::optional<std::int64_t> mark;
+        if (markSlot.step() == SQLITE_ROW) {
+            markSlot.setIndex(0);
+            mark = markSlot.readInt64();
+        }
+        markSlot.finish();
+        return mark;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return std::nullopt;

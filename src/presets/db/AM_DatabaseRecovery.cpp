@@ -20,7 +20,7 @@ namespace {
 // The tables of the file, and the columns the code reads of those it keeps across versions.
 constexpr const char* kOwnTables[] = {"globals",    "presets",       "tagMap",        "dirCache",
                                       "favDump",    "searchHistory", "savedSearches", "installedSearches",
-                                      "presetText", "search",        "presetFiles"};
+                                      "presetText", "search",        "presetFiles",   "dirCacheStamp"};
 // The triggers the text index keeps; any other trigger or view would run code of another program.
 constexpr const char* kOwnTriggers[] = {"presetTextInsert", "presetTextDelete", "presetTextUpdate"};
 // The indexes of the preset tables; another index (a unique one, say) would refuse the scan's rows.

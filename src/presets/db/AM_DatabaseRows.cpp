@@ -89,7 +89,6 @@ bool DatabaseRows::removePresetRows(const AM_Sqlite::Connection& on, std::int64_
     for (std::int64_t highest = database.highestRemovedID.load();
          presetID > highest && !database.highestRemovedID.compare_exchange_weak(highest, presetID);) {
     }
-    database.bumpChangeCounter(on);
     return true;
 }
 
@@ -98,6 +97,7 @@ bool DatabaseRows::deletePreset(std::int64_t presetID, bool keepMarks) {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
         const bool removed = removePresetRows(connection, presetID, keepMarks);
         transaction.commit();
+        database.bumpChangeCounter(connection);
         return removed;
     } catch (const std::runtime_error& e) {
         AM_STD::debugPrintf("could not delete preset with id=%d, error: %s\n", static_cast<int>(presetID),
@@ -170,7 +170,9 @@ bool DatabaseRows::deletePresets(const std::vector<std::int64_t>& presetIDs, boo
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
         for (const std::int64_t presetID : presetIDs)
             removePresetRows(connection, presetID, keepMarks);
-        return transaction.end() == SQLITE_OK;
+        if (transaction.end() != SQLITE_OK) return false;
+        database.bumpChangeCounter(connection);
+        return true;
     } catch (const std::runtime_error& e) {
         AM_STD::debugPrintf("could not delete %d presets, error: %s\n", static_cast<int>(presetIDs.size()),
                             e.what());
@@ -388,6 +390,7 @@ PresetMeta DatabaseRows::getPresetMeta(std::int64_t presetID) {
         meta.usage = presetMetaSlot.readText();
         meta.bank = presetMetaSlot.readText();
     }
+    presetMetaSlot.finish();
     presetTagsSlot.reset().bindInt64(presetID);
     while (presetTagsSlot.step() == SQLITE_ROW) {
         presetTagsSlot.setIndex(0);
@@ -395,6 +398,7 @@ PresetMeta DatabaseRows::getPresetMeta(std::int64_t presetID) {
         if (const AM_Tags::TagGroup* group = database.catalogue.findGroupForTag(tagID))
             meta.tags[group->tagGroupID].push_back(tagID);
     }
+    presetTagsSlot.finish();
     return meta;
 }
 
@@ -419,8 +423,8 @@ void DatabaseRows::renamePreset(std::int64_t presetID, const std::string& newNam
         update.bindTextAsIs(1, newName);
         update.bindInt64(2, presetID);
         update.step();
-        database.bumpChangeCounter(connection);
         transaction.commit();
+        database.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
@@ -473,8 +477,9 @@ void DatabaseRows::removeFolder(const std::string& databaseFolder) {
         AM_Sqlite::execute(connection, "DELETE FROM main.presets WHERE " + presets + ";");
         AM_Sqlite::execute(connection, "DELETE FROM main.dirCache WHERE " +
                                            buildOldPathCondition("dbPath", databaseFolder) + ";");
-        database.bumpChangeCounter(connection);
+        FolderCacheNode::stampChange(connection);
         transaction.commit();
+        database.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n", databaseFolder.c_str(),
                             e.what());

@@ -105,8 +105,8 @@ public:
     // ---- On a given connection (the worker's own, or the owner's). [any thread] On the thread that owns
     // `on`.
 
-    // Deletes the preset's rows (with its marks unless `keepMarks`) without a transaction of its own and
-    // raises "dbcc"; false when a delete did not complete.
+    // Deletes the preset's rows (with its marks unless `keepMarks`) inside the caller's transaction; the
+    // caller raises "dbcc" after its commit. False when a delete did not complete.
     bool removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks);
     std::optional<std::int64_t> findPresetID(const AM_Sqlite::Connection& on, const std::string& name,
                                              PresetType format, const std::string& databaseFolder);

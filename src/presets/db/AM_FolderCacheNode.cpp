@@ -11,6 +11,15 @@ namespace {
 
 constexpr const char* kRootPath = "\\";
 
+// A generation this version raises at every save of the tree, in a table of its own (earlier versions
+// know no more tables than theirs and leave it alone), and the last row's number, which a save of an
+// earlier version moves as well when it changes the count of folders (the table is emptied and filled
+// anew). Both are read from the tables' b-trees' edges: no row of the tree is read.
+constexpr const char* kCreateStamp = "CREATE TABLE IF NOT EXISTS main.dirCacheStamp(generation INTEGER NOT "
+                                     "NULL);INSERT INTO main.dirCacheStamp(generation) VALUES(0);";
+constexpr const char* kReadStamp = "SELECT (SELECT generation FROM main.dirCacheStamp), (SELECT max(rowid) "
+                                   "FROM main.dirCache);";
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -64,12 +73,35 @@ bool FolderCacheNode::saveDirectoryCache(const AM_Sqlite::Connection& connection
     else
         AM_Sqlite::execute(connection, "CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT "
                                        "NULL,dbPath TEXT NOT NULL);");
+    stampChange(connection);
     AM_Sqlite::Statement insert(connection,
                                 "INSERT INTO main.dirCache (level, fsPath, dbPath) VALUES(?, ?, ?);");
     insertDirectoryCacheRows(insert, 0);
     if (profile) AM_STD::debugPrintf("%s in %.4f sec.\n", "update directory cache", secondsSince(start));
     transaction.commit();
     return true;
+}
+
+std::optional<FolderCacheStamp> FolderCacheNode::readStamp(const AM_Sqlite::Connection& connection) {
+    if (!tableExists(connection, "dirCacheStamp") || !tableExists(connection, "dirCache"))
+        return std::nullopt;
+    try {
+        AM_Sqlite::Statement row(connection, kReadStamp);
+        if (row.step() != SQLITE_ROW || row.columnIsNull(0)) return std::nullopt;
+        return FolderCacheStamp{row.columnInt64(0), row.columnInt64(1)};
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return std::nullopt;
+    }
+}
+
+void FolderCacheNode::keepStamp(const AM_Sqlite::Connection& connection) {
+    if (!tableExists(connection, "dirCacheStamp")) AM_Sqlite::execute(connection, kCreateStamp);
+}
+
+void FolderCacheNode::stampChange(const AM_Sqlite::Connection& connection) {
+    keepStamp(connection);
+    AM_Sqlite::execute(connection, "UPDATE main.dirCacheStamp SET generation = generation + 1;");
 }
 
 void FolderCacheNode::insertDirectoryCacheRows(AM_Sqlite::Statement& insert, std::int64_t level) const {

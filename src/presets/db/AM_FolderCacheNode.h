@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,13 @@
 #include "presets/db/AM_Sqlite.h"
 
 namespace AM_Presets {
+
+// What says whether the table "main.dirCache" changed since it was read (FolderCacheNode::readStamp).
+struct FolderCacheStamp {
+    std::int64_t generation = 0;
+    std::int64_t lastRow = 0;
+    bool operator==(const FolderCacheStamp&) const = default;
+};
 
 // One folder of the preset folder tree as the database object keeps it in memory and in the table
 // "main.dirCache" (one row per node in pre-order: level, fsPath, dbPath). Plain data: a tree is built by
@@ -43,6 +51,19 @@ struct FolderCacheNode {
     // deeper than the current depth go one level down whatever their level; shallower rows climb back.
     // False, with the log line "sqlite error:%s\n", when SQLite fails. [any thread]
     bool restoreDirectoryCache(const AM_Sqlite::Connection& connection, bool profile);
+
+    // The stamp of the table: the generation every save raises, with the last row's number, so that a
+    // reader sees whether the tree changed without reading it (a removal, or a save of an earlier version
+    // that changes the count of folders, moves the number; an earlier version's save of as many folders
+    // renamed goes unseen until the next save of this version). Nothing where the file keeps no
+    // generation (keepStamp). [any thread]
+    static std::optional<FolderCacheStamp> readStamp(const AM_Sqlite::Connection& connection);
+    // Creates the generation when missing; throws the SQLite exception. [one thread] The one that owns
+    // `connection` for writing.
+    static void keepStamp(const AM_Sqlite::Connection& connection);
+    // Raises the generation (made when missing) with a change of the table's rows, inside the caller's
+    // transaction; throws the SQLite exception. [one thread] The one that owns `connection` for writing.
+    static void stampChange(const AM_Sqlite::Connection& connection);
 
     // This node or a descendant has the file-system path `path`.
     bool containsFileSystemPath(const std::filesystem::path& path) const;

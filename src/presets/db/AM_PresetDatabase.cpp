@@ -508,6 +508,12 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
 
     loadTags(tagListPath, nksMappingPath);
     openSearchLists(true);
+    // A file an earlier version wrote gets the folder tree's stamp once.
+    try {
+        FolderCacheNode::keepStamp(connection);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
 
     // Followed from the value the file holds: other objects compare it with theirs to see a change. The
     // other processes of the library are told that a holder has opened it.
@@ -655,7 +661,8 @@ bool DatabaseImpl::followLockHolder() {
                                                                         : DatabaseState::lockedElsewhere;
         changed = state.exchange(next) != next;
         const std::int64_t counter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
-        if (counter != cachedChangeCounter.exchange(counter)) changed = reloadFolderCaches() || changed;
+        if (counter != cachedChangeCounter.exchange(counter) && foldersChanged(on))
+            changed = reloadFolderCaches() || changed;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         // Opened again at the next tick: the holder may have set a damaged file aside and made a new one.
@@ -723,9 +730,12 @@ bool DatabaseImpl::loadPublishedFolderCache(bool profile) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return false;
     }
+    const std::optional<FolderCacheStamp> stamp = FolderCacheNode::readStamp(on);
     auto tree = std::make_shared<FolderCacheNode>();
     if (!tree->restoreDirectoryCache(on, profile)) return false;
     publish(std::move(tree), false);
+    // The holder's live tree is its own walk's, saved in the table it stamps.
+    folderStamp = stamp;
     return true;
 }
 
@@ -733,13 +743,21 @@ bool DatabaseImpl::reloadFolderCaches() {
     std::unique_lock<std::mutex> scanGuard(scanMutex, std::try_to_lock);
     if (!scanGuard.owns_lock()) return false;
     const AM_Sqlite::Connection& on = lockHeld ? connection : readConnection();
+    // Read first: a change between the stamp and the rows only makes the next look read them again.
+    const std::optional<FolderCacheStamp> stamp = FolderCacheNode::readStamp(on);
     auto publishedTree = std::make_shared<FolderCacheNode>();
     auto liveTree = std::make_shared<FolderCacheNode>();
     if (!publishedTree->restoreDirectoryCache(on, false) || !liveTree->restoreDirectoryCache(on, false))
         return false;
     publish(std::move(publishedTree), false);
     publish(std::move(liveTree), true);
+    folderStamp = stamp;
     return true;
+}
+
+bool DatabaseImpl::foldersChanged(const AM_Sqlite::Connection& on) const {
+    const std::optional<FolderCacheStamp> stamp = FolderCacheNode::readStamp(on);
+    return !stamp || stamp != folderStamp;
 }
 
 bool DatabaseImpl::recreateFolderCache() {

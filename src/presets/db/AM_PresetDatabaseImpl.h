@@ -94,8 +94,9 @@ public:
     void requestScanAbort() { scanner.requestAbort(); }
 
     // For an object that does not hold the lock: reads the stored scan state (complete gives ready,
-    // rebuild or rescan give lockedElsewhere) and the change counter; when the counter changed, the folder
-    // trees are reloaded. True when the state or the trees changed. [GUI thread]
+    // rebuild or rescan give lockedElsewhere) and the change counter; when the counter changed and the
+    // folder tree's table too (foldersChanged), the folder trees are reloaded. True when the state or the
+    // trees changed. [GUI thread]
     bool followLockHolder();
 
     // Rebuilds the live folder tree from the disk (folders only), saves and republishes it. False, doing
@@ -104,6 +105,10 @@ public:
     // Both trees from the table, after another process changed the database. False while a scan runs.
     // [GUI thread]
     bool reloadFolderCaches();
+    // Whether the folder tree's table may differ from the one the trees were last read from (its stamp
+    // moved, or the file keeps none): a save into an existing folder leaves the trees as they are.
+    // [GUI thread]
+    bool foldersChanged(const AM_Sqlite::Connection& on) const;
     // Restores the published tree from the table; false when the table is missing or was written by an
     // incompatible version (it is then emptied when this object may write). [GUI thread]
     bool loadPublishedFolderCache(bool profile);
@@ -277,7 +282,8 @@ public:
 
     // ---- The change counter and the stored scan state. [GUI thread] unless said
 
-    // Raises "dbcc" (up to 10 tries, 10 ms apart) and the cached counter with it. [any thread]
+    // Raises "dbcc" (up to 10 tries, 10 ms apart) and the cached counter with it, and announces the change
+    // (announceChangeOf). [any thread]
     void bumpChangeCounter() { bumpChangeCounter(connection); }
     // Values 0 to 3 are stored; others do nothing. Throws the SQLite exception.
     void setScanState(std::int64_t value);
@@ -406,6 +412,10 @@ private:
     // Bumps the shared generation after a change of the rows, "dbcc" or the stored scan state; seen by this
     // object unless another object's change is still to be followed. [any thread]
     void announceChange() const;
+    // Announces a change written on `on`, unless `on` is inside a transaction: another object that looked
+    // before the commit would read the old rows and take the change as seen, so the caller announces
+    // (bumpChangeCounter) after its commit. [any thread] On the thread that owns `on`.
+    void announceChangeOf(const AM_Sqlite::Connection& on) const;
     enum class ExternalChange { none, reloaded, retry };
     // "dbcc" against the cached counter; the trees reloaded on a change (retry: busy or unreadable).
     ExternalChange readExternalChange();
@@ -449,6 +459,8 @@ private:
     platform::SharedCounter changes;
     mutable std::atomic<std::uint64_t> generationSeen{0};
     bool foreignChangeFollowed = false; // GUI thread only
+    // The stamp of the folder tree's table when the trees were read from it (GUI thread only).
+    std::optional<FolderCacheStamp> folderStamp;
     std::chrono::steady_clock::time_point timingOrigin = std::chrono::steady_clock::now();
     // GUI thread only: the delegates and what they were told last.
     std::vector<DatabaseUpdatesDelegate*> delegates;

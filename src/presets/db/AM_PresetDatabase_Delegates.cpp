@@ -71,6 +71,10 @@ void DatabaseImpl::announceChange() const {
     generationSeen.compare_exchange_strong(before, before + 1);
 }
 
+void DatabaseImpl::announceChangeOf(const AM_Sqlite::Connection& on) const {
+    if (!AM_Sqlite::inTransaction(on)) announceChange();
+}
+
 void DatabaseImpl::tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell) {
     // Over a copy, each one only while it is still registered: a delegate may remove itself or another
     // while it is told.

@@ -22,7 +22,7 @@ void DatabaseImpl::bumpChangeCounter(const AM_Sqlite::Connection& on) {
         try {
             AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
             ++cachedChangeCounter;
-            announceChange();
+            announceChangeOf(on);
             return;
         } catch (const std::exception&) {
             std::this_thread::sleep_for(kChangeCounterRetryDelay);
@@ -73,8 +73,10 @@ DatabaseImpl::ExternalChange DatabaseImpl::readExternalChange() {
         const std::int64_t counter =
             AM_Sqlite::queryInt64(readConnection(), "SELECT dbcc FROM main.globals;");
         if (counter == cachedChangeCounter.load()) return ExternalChange::none;
-        // Cached only once the trees are reloaded, so that a tick that finds them busy tries again.
-        if (!reloadFolderCaches()) return ExternalChange::retry;
+        // Cached only once the trees are reloaded (when their table changed), so that a tick that finds
+        // them busy tries again.
+        if (foldersChanged(lockHeld ? connection : readConnection()) && !reloadFolderCaches())
+            return ExternalChange::retry;
         cachedChangeCounter = counter;
         return ExternalChange::reloaded;
     } catch (const AM_Sqlite::sqlite_exception& e) {

@@ -23,6 +23,18 @@ constexpr const char* kCreateStaging =
 constexpr const char* kDropStaging = "DROP TABLE IF EXISTS temp.scanPresets;DROP TABLE IF EXISTS "
                                      "temp.scanTagMap;DROP TABLE IF EXISTS temp.scanPresetFiles;";
 
+// The tags only the database holds (those of shipped and write-protected presets, whose files keep their
+// bytes) are not in the files the scan read: each tag of a file read at the same size and modification time
+// as its old row stays with the file's new row, as it would in a scan that reads only changed files. A file
+// changed since has the tags its header says. Run before the old rows go.
+constexpr const char* kKeepDatabaseTags =
+    "INSERT INTO temp.scanTagMap(presetID, tagID) SELECT s.presetID, m.tagID FROM main.presets p "
+    "JOIN main.presetFiles f ON f.presetID = p.presetID AND f.path = p.path AND f.name = p.name AND "
+    "f.format = p.format JOIN temp.scanPresetFiles s ON s.path = f.path AND s.name = f.name AND "
+    "s.format = f.format AND s.size = f.size AND s.modified = f.modified JOIN temp.scanPresets n ON "
+    "n.presetID = s.presetID AND n.last = p.last JOIN main.tagMap m ON m.presetID = p.presetID AND "
+    "m.tagID >= 10000 EXCEPT SELECT presetID, tagID FROM temp.scanTagMap;";
+
 // The tag rows keep the order they were staged in (their rowids), as the rows a scan writes directly do.
 constexpr const char* kCopyIntoLibrary =
     "DELETE FROM main.presets; DELETE FROM main.tagMap; DELETE FROM main.presetFiles;"
@@ -114,6 +126,7 @@ void ScanStaging::write(const std::vector<ScanRecord>& batch) {
 
 void ScanStaging::copyIntoLibrary() const {
     if (writesLibrary()) return;
+    AM_Sqlite::execute(on, kKeepDatabaseTags);
     AM_Sqlite::execute(on, kCopyIntoLibrary);
 }
 

@@ -39,7 +39,8 @@ public:
     bool writesLibrary() const { return tables == ScanRowTables::library; }
 
     // Inside the caller's transaction: the library's preset rows, tags and file statuses replaced by the
-    // staged ones, in the order they were written; nothing when the batches went into the library. The
+    // staged ones, in the order they were written, with the tags only the database held of the files
+    // unchanged since their old rows were read; nothing when the batches went into the library. The
     // indexes are the caller's. Throws.
     void copyIntoLibrary() const;
 

@@ -291,6 +291,10 @@ StatementSlot& StatementSlot::reset() {
     return *this;
 }
 
+void StatementSlot::finish() {
+    if (statement) sqlite3_reset(statement.handle());
+}
+
 StatementSlot& StatementSlot::bindInt64(std::int64_t value) {
     statement.bindInt64(index++, value);
     return *this;

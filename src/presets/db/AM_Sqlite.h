@@ -249,6 +249,9 @@ public:
     void setIndex(int value) { index = value; }
     // Finalizes the statement, so the next reset prepares it afresh.
     void drop() { statement = Statement(); }
+    // Ends the statement's read (it stays prepared): a statement left on a row keeps the connection's
+    // snapshot, and every later query on the connection would miss what others committed since.
+    void finish();
 
 private:
     Statement statement;

@@ -320,6 +320,8 @@ void ModulePresetList::importFavouritesFile(const std::filesystem::path& file, b
             transaction.rollback();
         else if (transaction.end() != 0)
             result.error = "the marks could not be written.";
+        else // the marks' own counts wait for the commit: others are told of them now
+            impl.bumpChangeCounter();
     } catch (const std::exception& e) {
         result.error = e.what();
     }

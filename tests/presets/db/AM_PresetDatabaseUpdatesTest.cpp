@@ -1,9 +1,13 @@
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
@@ -167,6 +171,113 @@ TEST(AM_PresetDatabaseUpdates, IdleTicksAskNothingAndEachObjectFollowsTheOthersW
     EXPECT_FALSE(following.addPresetFile(c).second);
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
     EXPECT_TRUE(held.getPresetID(c).has_value()) << "the scan found it";
+}
+
+// Another object follows a change only once it is committed: its tick while the writer's transaction is
+// still open (here from SQLite's commit hook, just before the commit) finds nothing to follow, and takes
+// nothing as seen, so its next tick follows the change. A rename never leaves the old name listed.
+TEST(AM_PresetDatabaseUpdates, AnotherObjectFollowsEachChangeOnceItIsCommitted) {
+    PresetDatabaseRig rig;
+    for (const char* name : {"a.h2p", "b.h2p", "c.h2p", "d.h2p"})
+        rig.writePreset(name, "Bank:\n'B'\n");
+    auto holder = rig.make();
+    ASSERT_TRUE(rig.open(*holder));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    ASSERT_TRUE(tickUntilTold(*holder, DatabaseState::ready));
+    auto follower = rig.make();
+    EXPECT_FALSE(rig.open(*follower));
+    ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
+    AM_Presets::DatabaseImpl& held = holder->getImpl();
+    AM_Presets::DatabaseImpl& following = follower->getImpl();
+    const std::string folder = held.getPresetPath(*held.getPresetID(rig.presets / "a.h2p"));
+    const auto named = [&](AM_Presets::DatabaseImpl& on, const char* name) {
+        return on.findPresetID(name, AM_Presets::kH2p, folder).has_value();
+    };
+    const auto idOf = [&](const char* name) { return *held.findPresetID(name, AM_Presets::kH2p, folder); };
+    held.onTimer();
+    following.onTimer();
+    held.takeForeignChange();
+    following.takeForeignChange();
+
+    const struct {
+        const char* change;
+        AM_Presets::DatabaseImpl& writer;
+        AM_Presets::DatabaseImpl& reader;
+        std::function<void()> write;
+        std::function<bool()> followed;
+    } changes[] = {
+        {"the holder renames", held, following, [&] { held.renamePreset(idOf("a"), "a2"); },
+         [&] { return named(following, "a2") && !named(following, "a"); }},
+        {"a follower renames", following, held, [&] { following.renamePreset(idOf("b"), "b2"); },
+         [&] { return named(held, "b2") && !named(held, "b"); }},
+        {"the holder deletes", held, following, [&] { held.deletePreset(idOf("c"), false); },
+         [&] { return !named(following, "c"); }},
+        {"a follower deletes", following, held, [&] { following.deletePresets({idOf("d")}, false); },
+         [&] { return !named(held, "d"); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        sqlite3* writing = change.writer.writeConnection().get();
+        sqlite3_commit_hook(
+            writing,
+            [](void* reader) {
+                static_cast<AM_Presets::DatabaseImpl*>(reader)->onTimer();
+                return 0;
+            },
+            &change.reader);
+        change.write();
+        sqlite3_commit_hook(writing, nullptr, nullptr);
+        change.reader.onTimer();
+        EXPECT_TRUE(change.reader.takeForeignChange());
+        EXPECT_TRUE(change.followed());
+    }
+}
+
+// Another object's save into an existing folder changes no folder: the follower of it keeps both its
+// folder trees (no reading of the whole tree on the GUI thread), and still follows the rows. A change of
+// the folders (the holder's tree made again after a new folder) is read into both trees.
+TEST(AM_PresetDatabaseUpdates, ASaveIntoAnExistingFolderLeavesTheOtherObjectsFolderTreesAsTheyAre) {
+    PresetDatabaseRig rig;
+    rig.writePreset("Pads/a.h2p", "Bank:\n'B'\n");
+    auto holder = rig.make();
+    ASSERT_TRUE(rig.open(*holder));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    ASSERT_TRUE(tickUntilTold(*holder, DatabaseState::ready));
+    auto follower = rig.make();
+    EXPECT_FALSE(rig.open(*follower));
+    ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
+    AM_Presets::DatabaseImpl& held = holder->getImpl();
+    AM_Presets::DatabaseImpl& following = follower->getImpl();
+    // Each has read the trees once since the holder's scan saved them.
+    for (AM_Presets::DatabaseImpl* impl : {&held, &following}) {
+        impl->onTimer();
+        impl->takeForeignChange();
+    }
+    ASSERT_TRUE(following.addPresetFile(rig.writePreset("Pads/b.h2p", "Bank:\n'B'\n")).second);
+    held.onTimer();
+    EXPECT_TRUE(held.takeForeignChange());
+    ASSERT_TRUE(held.reloadFolderCaches()) << "the trees as read now";
+    const auto heldPublished = held.publishedFolders();
+    const auto heldLive = held.liveFolders();
+    const auto followedPublished = following.publishedFolders();
+    ASSERT_TRUE(held.addPresetFile(rig.writePreset("Pads/c.h2p", "Bank:\n'B'\n")).second);
+    ASSERT_TRUE(following.addPresetFile(rig.writePreset("Pads/d.h2p", "Bank:\n'B'\n")).second);
+    held.onTimer();
+    following.onTimer();
+    EXPECT_TRUE(held.takeForeignChange());
+    EXPECT_TRUE(following.takeForeignChange());
+    EXPECT_TRUE(held.getPresetID(rig.presets / "Pads/d.h2p").has_value());
+    EXPECT_TRUE(following.getPresetID(rig.presets / "Pads/c.h2p").has_value());
+    EXPECT_EQ(held.publishedFolders(), heldPublished) << "the same tree, not read again";
+    EXPECT_EQ(held.liveFolders(), heldLive);
+    EXPECT_EQ(following.publishedFolders(), followedPublished);
+
+    std::filesystem::create_directories(rig.presets / "Leads");
+    ASSERT_TRUE(held.recreateFolderCache());
+    following.onTimer();
+    EXPECT_TRUE(following.takeForeignChange());
+    ASSERT_NE(following.publishedFolders(), followedPublished);
+    EXPECT_TRUE(following.isCachedFolder(rig.presets / "Leads"));
 }
 
 TEST(AM_PresetDatabaseUpdates, RemovingTheLastDelegateAbortsARunningScan) {

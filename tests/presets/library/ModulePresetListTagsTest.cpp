@@ -1,10 +1,15 @@
 // Tags set by the rules of their groups on a real library: the database, the preset files' headers (byte
 // for byte) and the engine's meta texts of the current preset.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -183,4 +188,58 @@ TEST(ModulePresetListTags, ShippedAndWriteProtectedPresetsKeepTheirBytesAndTheDa
             EXPECT_EQ(now, before) << "the file as it was written";
     }
     EXPECT_EQ(fs::status(locked).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+// A full rescan (the folder menu's Refresh, or a rescan that reads every file) writes every row anew from
+// the files: the tags only the database holds (on shipped and write-protected presets) stay with a file
+// that did not change since, and a file changed since (here a writable one whose header lost its tag
+// elsewhere) has the tags its header says.
+TEST(ModulePresetListTags, TagsHeldByTheDatabaseOnlySurviveRefreshAndFullRescans) {
+    namespace fs = std::filesystem;
+    PresetLibraryRig rig;
+    const fs::path shipped = rig.data / "FactoryPresets/Wendelgram/Bank/Shipped.h2p";
+    const fs::path locked = rig.data / "Presets/Wendelgram/Mine/Locked.h2p";
+    const fs::path mine = rig.data / "Presets/Wendelgram/Mine/Open.h2p";
+    for (const fs::path& file : {shipped, locked, mine})
+        rig.writePreset(fs::relative(file, rig.data));
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    std::unique_ptr<ModulePresetList> list = rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
+    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
+    const AM_Tags::TagGroup& features = groupNamed(impl.tagCatalogue(), "Features");
+    const int64_t tag = features.tags[0].tagID;
+    const auto id = [&impl](const fs::path& file) { return impl.getPresetID(file).value_or(-1); };
+    for (const fs::path& file : {shipped, locked, mine})
+        ASSERT_EQ(list->setTagOnPresets({file}, tag), 1);
+    const std::string shippedBytes = MetaLibrary::bytes(shipped);
+
+    const auto rescan = [&](const std::function<void()>& start) {
+        start();
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
+        while (impl.isScanRunning() && std::chrono::steady_clock::now() < until)
+            list->onTimer();
+        return PresetLibraryRig::tickUntilReady(*list);
+    };
+    const std::pair<const char*, std::function<void()>> fullRescans[] = {
+        {"Refresh", [&] { list->refreshLibrary(); }},
+        {"full rescan", [&] { ASSERT_TRUE(impl.startRescan(false)); }},
+    };
+    for (const auto& [name, start] : fullRescans) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(rescan(start));
+        for (const fs::path& file : {shipped, locked, mine}) {
+            EXPECT_TRUE(impl.hasTag(id(file), tag)) << file.filename();
+            EXPECT_EQ(MetaLibrary::bytes(shipped), shippedBytes);
+        }
+    }
+
+    // Written elsewhere without the tag (a second later: a new modification time on any file system).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::ofstream(mine, std::ios::binary | std::ios::trunc)
+        << "/*@Meta\nAuthor:\n'B'\n*/\n#AM=Wendelgram\n#cm=main\n";
+    ASSERT_TRUE(rescan([&] { list->refreshLibrary(); }));
+    EXPECT_FALSE(impl.hasTag(id(mine), tag)) << "the header changed since says no tag";
+    EXPECT_TRUE(impl.hasTag(id(shipped), tag));
+    EXPECT_TRUE(impl.hasTag(id(locked), tag));
 }
