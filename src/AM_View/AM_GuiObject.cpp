@@ -13,6 +13,7 @@ AM_GuiObject::AM_GuiObject(AM_ViewOwner* owner)
 
 void AM_GuiObject::setName(const char* text) {
     name = fitName(text);
+    if (AM_ObjectHost* counting = getHost()) counting->noteTreeChange();
 }
 
 void AM_GuiObject::setNumberedName(const char* kind) {
