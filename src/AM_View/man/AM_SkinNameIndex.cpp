@@ -68,18 +68,28 @@ AM_SkinNameIndex::Stamp AM_SkinNameIndex::stampOf(const Trees& trees) {
     return {trees.host.getTreeChanges(), AM_Tree::destroyedCount()};
 }
 
+// Indexed at the next look: a script of controls alone never pays for an index it does not use.
 void AM_SkinNameIndex::controlAdded(const Trees& trees, Stamp before, AM_Tree* node, int links) {
     if (!followsAddition(trees, before, links)) return;
-    AM_Tree* parent = node->getParent();
-    const auto parentPosition = parent != nullptr ? positions.find(parent) : positions.end();
-    // Appended last below an indexed parent: after every node the walk already knew in that subtree.
-    if (parentPosition == positions.end() || node->getNextSibling() != nullptr) {
+    if (node->getParent() == nullptr || node->getNextSibling() != nullptr) {
         built = false;
         return;
     }
-    Position position = parentPosition->second;
-    position.push_back(childCounts[parent]++);
-    indexControlSubtree(node, std::move(position));
+    appendedControls.push_back(node);
+}
+
+// In the order they were appended, each the last child of its parent then.
+bool AM_SkinNameIndex::indexAppendedControls() {
+    for (AM_Tree* node : appendedControls) {
+        AM_Tree* parent = node->getParent();
+        const auto parentPosition = positions.find(parent);
+        if (parentPosition == positions.end()) return false;
+        Position position = parentPosition->second;
+        position.push_back(childCounts[parent]++);
+        indexControlSubtree(node, std::move(position));
+    }
+    appendedControls.clear();
+    return true;
 }
 
 void AM_SkinNameIndex::colourAdded(const Trees& trees, Stamp before, AM_Tree* node, int links) {
@@ -114,7 +124,8 @@ bool AM_SkinNameIndex::followsAddition(const Trees& trees, Stamp before, int lin
 }
 
 void AM_SkinNameIndex::refresh(const Trees& trees) {
-    if (built && indexed == stampOf(trees)) return;
+    if (built && indexed == stampOf(trees) && indexAppendedControls()) return;
+    appendedControls.clear();
     controls.clear();
     positions.clear();
     childCounts.clear();

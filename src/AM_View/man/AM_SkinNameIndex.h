@@ -65,6 +65,8 @@ private:
     using Position = std::vector<uint32_t>; // ordered as the walk meets the nodes
 
     void refresh(const Trees& trees);
+    // Indexes the controls the reader appended since the last look; false when one cannot be followed.
+    bool indexAppendedControls();
     void indexControls(AM_Tree* first);
     void indexControlSubtree(AM_Tree* node, Position position);
     void indexColours(AM_Tree* first);
@@ -79,6 +81,7 @@ private:
     std::unordered_map<std::string, std::map<Position, AM_Tree*>> controls;
     std::unordered_map<const AM_Tree*, Position> positions;
     std::unordered_map<const AM_Tree*, uint32_t> childCounts; // the next child's index, per parent
+    std::vector<AM_Tree*> appendedControls;                   // not yet indexed
     std::unordered_map<std::string, AM_Tree*> colours;
     std::unordered_map<std::string, std::vector<AM_Graphic*>> graphics;
     AM_Tree* colourTail = nullptr;

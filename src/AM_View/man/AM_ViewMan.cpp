@@ -209,7 +209,10 @@ void AM_ViewMan::addColour(AM_Colour* colour) {
     } else {
         last->addSibling(colour);
     }
-    if (names.isActive()) names.colourAdded(nameTrees(), before, colour, last != nullptr ? 1 : 0);
+    // A chain's link is counted by the host of the node it follows, which one past the host's capacity
+    // lacks.
+    if (names.isActive())
+        names.colourAdded(nameTrees(), before, colour, last != nullptr && last->getHost() != nullptr ? 1 : 0);
 }
 
 AM_Colour* AM_ViewMan::getColour(const char* name) {
@@ -228,7 +231,11 @@ void AM_ViewMan::addGraphic(AM_Graphic* graphic) {
     } else {
         last->addSibling(graphic);
     }
-    if (names.isActive()) names.graphicAdded(nameTrees(), before, graphic, last != nullptr ? 1 : 0);
+    // A chain's link is counted by the host of the node it follows, which one past the host's capacity
+    // lacks.
+    if (names.isActive())
+        names.graphicAdded(nameTrees(), before, graphic,
+                           last != nullptr && last->getHost() != nullptr ? 1 : 0);
 }
 
 AM_Graphic* AM_ViewMan::getGraphic(const char* name) {

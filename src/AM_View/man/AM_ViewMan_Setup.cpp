@@ -350,7 +350,8 @@ void AM_ViewMan::readColourElement(AM_SetupLine& line, bool editable) {
         element = new AM_Colour(this, name, rgba);
         const AM_SkinNameIndex::Stamp before = AM_SkinNameIndex::stampOf(nameTrees());
         parent->add(element);
-        if (names.isActive()) names.colourAdded(nameTrees(), before, element, 1);
+        if (names.isActive())
+            names.colourAdded(nameTrees(), before, element, parent->getHost() != nullptr ? 1 : 0);
         if (!editable) element->setAttributes(true, true, false);
     }
     element->setIsElement(true);

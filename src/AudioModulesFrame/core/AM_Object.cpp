@@ -131,8 +131,14 @@ AM_Tree* AM_Tree::findFirst(const char* name, int32_t length) {
     return nullptr;
 }
 
+// Counted by the nearest host up the parents: a node past its host's capacity is registered nowhere, yet
+// its tree changes.
 void AM_Tree::noteLinkChange() const {
-    if (AM_ObjectHost* counting = getHost()) counting->noteTreeChange();
+    for (const AM_Tree* node = this; node != nullptr; node = node->parent)
+        if (AM_ObjectHost* counting = node->getHost()) {
+            counting->noteTreeChange();
+            return;
+        }
 }
 
 AM_Tree* AM_Tree::getRoot() {
