@@ -13,6 +13,12 @@ AM_GuiObject::AM_GuiObject(AM_ViewOwner* owner)
 
 void AM_GuiObject::setName(const char* text) {
     name = fitName(text);
+    // Counted as AM_Tree counts a link: by the nearest host up the parents.
+    for (const AM_Tree* node = this; node != nullptr; node = node->getParent())
+        if (AM_ObjectHost* counting = node->getHost()) {
+            counting->noteTreeChange();
+            break;
+        }
 }
 
 void AM_GuiObject::setNumberedName(const char* kind) {

@@ -86,6 +86,65 @@ void BM_SkinClose(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinClose)->Apply(sizes);
 
+// Scripts of about `megabytes` MB of one kind of line that names objects, each as a hostile skin lists it:
+// controls whose parent is missing, properties naming a control that is missing (after 10,000 controls),
+// new colours and new graphics. Each must read in time growing with its size, a 16 MB script (the reader's
+// cap) within 2 s; the lines past each kind's bound are refused, which keeps the colours and graphics there.
+enum HostileKind : int64_t { kMissingParents, kMissingControls, kNewColours, kNewGraphics };
+
+std::string hostileScript(int64_t kind, int64_t megabytes) {
+    const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
+    std::string script;
+    script.reserve(size + 200);
+    char line[160];
+    if (kind == kMissingControls)
+        for (int i = 0; i < 10000; ++i) {
+            std::snprintf(line, sizeof line,
+                          "CONTROL type='Knob' name='k%d' bounds='0 0 48 48' parent='editRootControl'\n", i);
+            script += line;
+        }
+    for (long long i = 0; script.size() < size; ++i) {
+        switch (kind) {
+        case kMissingParents:
+            std::snprintf(line, sizeof line,
+                          "CONTROL type='Knob' name='k%lld' bounds='0 0 48 48' parent='p%lld'\n", i, i);
+            break;
+        case kMissingControls:
+            std::snprintf(line, sizeof line, "PROPERTY control='m%lld' name='level' id='0' value='1'\n", i);
+            break;
+        case kNewColours:
+            std::snprintf(line, sizeof line, "COLOUR name='c%lld' rgba='ff0000ff'\n", i);
+            break;
+        default:
+            std::snprintf(line, sizeof line, "GRAPHIC type='blur' name='g%lld'\n", i);
+            break;
+        }
+        script += line;
+    }
+    return script;
+}
+
+void BM_SkinReadHostile(benchmark::State& state) {
+    const std::string script = hostileScript(state.range(0), state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Editor editor;
+        state.ResumeTiming();
+        editor.viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
+        state.PauseTiming();
+        editor.viewMan.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = static_cast<double>(script.size()) / (1 << 20);
+}
+void hostileSizes(benchmark::internal::Benchmark* bench) {
+    for (int64_t kind : {kMissingParents, kMissingControls, kNewColours, kNewGraphics})
+        for (int64_t megabytes : {1, 4, 16})
+            bench->Args({kind, megabytes});
+    bench->Unit(benchmark::kMillisecond)->ArgNames({"kind", "MB"})->Iterations(1);
+}
+BENCHMARK(BM_SkinReadHostile)->Apply(hostileSizes);
+
 // Opening an editor on a skin file of N controls, as a host's window does: the file read, its lines built
 // into controls, the controls shown and the window painted once. The goal: the reader's cap of 16 MB
 // (about 230,000 such controls) opens within 2 s; one load builds at most 150,000 controls and refuses the

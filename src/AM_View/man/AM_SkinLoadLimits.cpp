@@ -18,6 +18,8 @@ bool AM_SkinLoadLimits::admitScript(const std::filesystem::path& key, const std:
     if (loadingScripts.empty()) {
         nestedScriptsRead = 0;
         controlsRead = 0;
+        for (LineCount& count : lines)
+            count.read = 0;
     }
     // Many INCLUDE lines, each nesting again, would multiply the reading without end.
     if (++nestedScriptsRead > kMaxScriptsPerLoad) {
@@ -34,5 +36,34 @@ bool AM_SkinLoadLimits::admitControl(const char* name) {
         AM_STD::debugPrintf("ERROR(AM_ViewMan::readControl): the skin lists more than %d controls, the rest "
                             "from %s on not built",
                             maxControls, name != nullptr ? name : "");
+    return false;
+}
+
+namespace {
+
+constexpr int32_t kKindBounds[] = {AM_SkinLoadLimits::kMaxPropertyLinesPerLoad,
+                                   AM_SkinLoadLimits::kMaxColourLinesPerLoad,
+                                   AM_SkinLoadLimits::kMaxGraphicLinesPerLoad};
+constexpr const char* kKindNames[] = {"property (PROPERTY, GR_PROPERTY, PARAMETER, LISTENER)",
+                                      "colour (COLOUR, COL_ELEMENT)", "GRAPHIC"};
+
+} // namespace
+
+void AM_SkinLoadLimits::setMaxLines(AM_SkinLineKind kind, int32_t count) {
+    const auto index = static_cast<std::size_t>(kind);
+    lines[index].max = std::clamp(count, int32_t{1}, kKindBounds[index]);
+}
+
+bool AM_SkinLoadLimits::admitLine(AM_SkinLineKind kind, const char* keyword, const char* name) {
+    LineCount& count = lines[static_cast<std::size_t>(kind)];
+    if (count.read < count.max) {
+        ++count.read;
+        return true;
+    }
+    if (count.read++ == count.max)
+        AM_STD::debugPrintf("ERROR(AM_ViewMan::readSetup): the skin has more than %d %s lines, the rest from "
+                            "%s %s on not read",
+                            count.max, kKindNames[static_cast<std::size_t>(kind)], keyword,
+                            name != nullptr ? name : "");
     return false;
 }

@@ -198,35 +198,55 @@ AM_ValueToStringObject* AM_ViewMan::getFirstValueToStringObject() {
     return registrar.getFirstValueToStringObject();
 }
 
+// While a script is read, the chain's end comes from the name index: the chain has no parent that knows it.
 void AM_ViewMan::addColour(AM_Colour* colour) {
     if (colour == nullptr) return;
+    AM_Tree* last = colours != nullptr && names.isActive() ? names.lastColour(nameTrees()) : colours;
+    const AM_SkinNameIndex::Stamp before = AM_SkinNameIndex::stampOf(nameTrees());
     if (colours == nullptr) {
         colours = colour;
         colours->setHost(&objects);
-        return;
+    } else {
+        last->addSibling(colour);
     }
-    colours->addSibling(colour);
+    // A chain's link is counted by the host of the node it follows, which one past the host's capacity
+    // lacks.
+    if (names.isActive())
+        names.colourAdded(nameTrees(), before, colour, last != nullptr && last->getHost() != nullptr ? 1 : 0);
 }
 
 AM_Colour* AM_ViewMan::getColour(const char* name) {
-    return dynamic_cast<AM_Colour*>(name != nullptr ? AM_GuiObject::findByName(colours, name) : nullptr);
+    if (name == nullptr || colours == nullptr) return nullptr;
+    if (names.isActive()) return dynamic_cast<AM_Colour*>(names.findColour(nameTrees(), name));
+    return dynamic_cast<AM_Colour*>(AM_GuiObject::findByName(colours, name));
 }
 
 void AM_ViewMan::addGraphic(AM_Graphic* graphic) {
     if (graphic == nullptr) return;
+    AM_Tree* last = graphics != nullptr && names.isActive() ? names.lastGraphic(nameTrees()) : graphics;
+    const AM_SkinNameIndex::Stamp before = AM_SkinNameIndex::stampOf(nameTrees());
     if (graphics == nullptr) {
         graphics = graphic;
         graphics->setHost(&objects);
-        return;
+    } else {
+        last->addSibling(graphic);
     }
-    graphics->addSibling(graphic);
+    // A chain's link is counted by the host of the node it follows, which one past the host's capacity
+    // lacks.
+    if (names.isActive())
+        names.graphicAdded(nameTrees(), before, graphic,
+                           last != nullptr && last->getHost() != nullptr ? 1 : 0);
 }
 
 AM_Graphic* AM_ViewMan::getGraphic(const char* name) {
     if (name == nullptr || graphics == nullptr) return nullptr;
+    const auto find = [&](int32_t imageSet) {
+        return names.isActive() ? names.findGraphic(nameTrees(), name, imageSet)
+                                : graphics->find(name, imageSet);
+    };
     if (const int32_t imageSet = skinLoader.getCurrentSkinIndex(); imageSet != 0)
-        if (AM_Graphic* themed = graphics->find(name, imageSet)) return themed;
-    return graphics->find(name, 0);
+        if (AM_Graphic* themed = find(imageSet)) return themed;
+    return find(0);
 }
 
 void AM_ViewMan::invalidateRect(const AM_Rect& area) {

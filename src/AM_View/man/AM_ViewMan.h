@@ -22,6 +22,7 @@
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
 #include "AM_View/man/AM_SkinLoader.h"
+#include "AM_View/man/AM_SkinNameIndex.h"
 #include "AM_View/man/AM_SkinSaver.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
@@ -685,6 +686,9 @@ private:
     void readViewProperty(AM_SetupLine& line);
     AM_ViewControl* findControl(AM_ViewControl* start, const char* name) const;
     AM_ViewControl* findParent(const char* name) const;
+    AM_SkinNameIndex::Trees nameTrees() const;
+    // Whether the reader may read one more line of `kind`; the first one refused is logged.
+    bool admitLine(AM_SkinLineKind kind, AM_SetupLine& line);
 
     AM_ObjectHost objects{1024};
     AM_View_ControlsRegistrar& registrar;
@@ -697,6 +701,8 @@ private:
     int32_t uniqueId = 0;
     // The reader's positions are this view manager's own: one editor's reading never disturbs another's.
     ReadPositions positions;
+    // The names the script being read looks up; a cache of the trees, kept while one is read.
+    mutable AM_SkinNameIndex names;
     AM_DirtyRects dirtyRects;
     float guiScale = 1;
     float windowOriginX = 0;

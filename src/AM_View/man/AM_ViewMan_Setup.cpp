@@ -114,6 +114,12 @@ void AM_ViewMan::writeSectionHeader(std::FILE* file, const char* title) {
 int32_t AM_ViewMan::readSetup(const char* script, int32_t length, bool editable) {
     positions = {rootView, rootView};
     if (script == nullptr || length <= 0) return 0;
+    // The names are looked up through the index while this script and those it includes are read.
+    struct Reading {
+        explicit Reading(AM_SkinNameIndex& index) : index(index) { index.begin(); }
+        ~Reading() { index.end(); }
+        AM_SkinNameIndex& index;
+    } reading(names);
     AM_SetupLine line;
     int32_t position = 0;
     while (position < length) {
@@ -122,6 +128,16 @@ int32_t AM_ViewMan::readSetup(const char* script, int32_t length, bool editable)
         readLine(line, editable);
     }
     return length;
+}
+
+AM_SkinNameIndex::Trees AM_ViewMan::nameTrees() const {
+    return {objects, rootView, colours, graphics};
+}
+
+bool AM_ViewMan::admitLine(AM_SkinLineKind kind, AM_SetupLine& line) {
+    const char* named = text(line, kind == AM_SkinLineKind::property ? "control" : "name");
+    if (named == nullptr) named = text(line, "graphic");
+    return skinLoader.getLimits().admitLine(kind, line.token(0), named);
 }
 
 void AM_ViewMan::readLine(AM_SetupLine& line, bool editable) {
@@ -133,6 +149,11 @@ void AM_ViewMan::readLine(AM_SetupLine& line, bool editable) {
     }
     if (static_cast<unsigned char>(keyword[0]) < 'A' || static_cast<unsigned char>(keyword[0]) >= 128) return;
     if (is(keyword, "CONTROL")) return readControl(line, editable);
+    for (const char* property : {"PROPERTY", "GR_PROPERTY", "PARAMETER", "LISTENER"})
+        if (is(keyword, property) && !admitLine(AM_SkinLineKind::property, line)) return;
+    if ((is(keyword, "COLOUR") || is(keyword, "COL_ELEMENT")) && !admitLine(AM_SkinLineKind::colour, line))
+        return;
+    if (is(keyword, "GRAPHIC") && !admitLine(AM_SkinLineKind::graphic, line)) return;
     if (is(keyword, "PROPERTY")) return readProperty(line);
     if (is(keyword, "PARAMETER")) return readParameter(line);
     if (is(keyword, "LISTENER")) return readListener(line);
@@ -151,8 +172,9 @@ void AM_ViewMan::handleSetupDotLine(const AM_SetupLine& line, int32_t count) {
 }
 
 AM_ViewControl* AM_ViewMan::findControl(AM_ViewControl* start, const char* name) const {
-    return dynamic_cast<AM_ViewControl*>(
-        start != nullptr && name != nullptr ? AM_GuiObject::findByName(start, name) : nullptr);
+    if (start == nullptr || name == nullptr) return nullptr;
+    if (names.isActive()) return dynamic_cast<AM_ViewControl*>(names.findControl(nameTrees(), start, name));
+    return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(start, name));
 }
 
 AM_ViewControl* AM_ViewMan::findParent(const char* name) const {
@@ -214,7 +236,9 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
                             control->getName(), parentName != nullptr ? parentName : "");
         parent = rootView;
     }
+    const AM_SkinNameIndex::Stamp before = AM_SkinNameIndex::stampOf(nameTrees());
     parent->addChildControl(control, layerMask, true);
+    if (names.isActive()) names.controlAdded(nameTrees(), before, control, 1);
     positions.lastControl = control;
     if (parent->isContainer()) positions.currentContainer = parent;
 }
@@ -324,7 +348,10 @@ void AM_ViewMan::readColourElement(AM_SetupLine& line, bool editable) {
         element->setRGBA32(rgba);
     } else {
         element = new AM_Colour(this, name, rgba);
+        const AM_SkinNameIndex::Stamp before = AM_SkinNameIndex::stampOf(nameTrees());
         parent->add(element);
+        if (names.isActive())
+            names.colourAdded(nameTrees(), before, element, parent->getHost() != nullptr ? 1 : 0);
         if (!editable) element->setAttributes(true, true, false);
     }
     element->setIsElement(true);

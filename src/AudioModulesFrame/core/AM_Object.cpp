@@ -43,6 +43,7 @@ const char* AM_Object::getName() const {
 // destroyed node stays behind in the part of the tree that lives on. The siblings go one after another, not
 // each inside the one before: a chain of many thousand controls would otherwise nest as deep on the stack.
 AM_Tree::~AM_Tree() {
+    destroyed.fetch_add(1, std::memory_order_relaxed);
     if (prevSibling != nullptr) {
         prevSibling->nextSibling = nullptr;
         if (parent != nullptr) parent->lastChild = prevSibling;
@@ -81,6 +82,7 @@ void AM_Tree::addSibling(AM_Tree* node) {
     AM_Tree* last = parent != nullptr && parent->lastChild != nullptr ? parent->lastChild : this;
     while (last->nextSibling != nullptr)
         last = last->nextSibling;
+    last->noteLinkChange();
     last->nextSibling = node;
     node->prevSibling = last;
     node->parent = parent;
@@ -93,6 +95,7 @@ void AM_Tree::add(AM_Tree* node) {
         firstChild->addSibling(node);
         return;
     }
+    noteLinkChange();
     firstChild = node;
     lastChild = node;
     node->parent = this;
@@ -128,6 +131,16 @@ AM_Tree* AM_Tree::findFirst(const char* name, int32_t length) {
     return nullptr;
 }
 
+// Counted by the nearest host up the parents: a node past its host's capacity is registered nowhere, yet
+// its tree changes.
+void AM_Tree::noteLinkChange() const {
+    for (const AM_Tree* node = this; node != nullptr; node = node->parent)
+        if (AM_ObjectHost* counting = node->getHost()) {
+            counting->noteTreeChange();
+            return;
+        }
+}
+
 AM_Tree* AM_Tree::getRoot() {
     AM_Tree* node = this;
     while (node->parent != nullptr || node->prevSibling != nullptr)
@@ -137,6 +150,7 @@ AM_Tree* AM_Tree::getRoot() {
 
 // Takes this node out of its sibling chain, fixing the parent's first child; the subtree stays below it.
 void AM_Tree::unlink() {
+    noteLinkChange();
     if (nextSibling == nullptr && parent != nullptr && parent->lastChild == this)
         parent->lastChild = prevSibling;
     if (prevSibling != nullptr)
@@ -151,6 +165,7 @@ void AM_Tree::unlink() {
 void AM_Tree::moveBefore(AM_Tree* sibling) {
     if (sibling == nullptr || sibling == this || sibling->parent != parent) return;
     unlink();
+    noteLinkChange();
     prevSibling = sibling->prevSibling;
     nextSibling = sibling;
     sibling->prevSibling = this;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class AM_ObjectHost;
@@ -90,6 +91,10 @@ public:
     // Takes this node out of its sibling chain and away from its parent; its subtree stays below it.
     void detach();
 
+    // How many tree nodes the process has destroyed. With the changes each host counts, an index of the
+    // trees' names sees by it whether it still holds. [any thread]
+    static std::uint64_t destroyedCount() { return destroyed.load(std::memory_order_relaxed); }
+
     AM_Tree* getParent() const { return parent; }
     AM_Tree* getFirstChild() const { return firstChild; }
     AM_Tree* getNextSibling() const { return nextSibling; }
@@ -98,6 +103,10 @@ public:
 private:
     void unlink();
     AM_Tree* findFirst(const char* name, int32_t length);
+    // Counts a link or unlink of this node with its host; a tree being built outside any host counts none.
+    void noteLinkChange() const;
+
+    static inline std::atomic<std::uint64_t> destroyed{0};
 
     AM_Tree* prevSibling = nullptr;
     AM_Tree* nextSibling = nullptr;
@@ -130,6 +139,10 @@ public:
     // Names the host (cut to 31 characters), as the engine ("AudioHost") and the editor ("ViewHost") do.
     void setName(const char* text);
     int32_t getCount() const { return count; }
+    // How many times a node of a tree of this host was linked, unlinked or renamed (see AM_Tree and
+    // AM_GuiObject::setName).
+    std::uint64_t getTreeChanges() const { return treeChanges; }
+    void noteTreeChange() { ++treeChanges; }
     int32_t getCapacity() const { return capacity; }
 
 private:
@@ -143,5 +156,6 @@ private:
     Item* items = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
+    std::uint64_t treeChanges = 0;
     char name[32] = "ObjectHost";
 };

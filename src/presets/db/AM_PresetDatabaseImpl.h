@@ -455,7 +455,8 @@ private:
     std::atomic<DatabaseState> state{DatabaseState::constructed};
     std::atomic<std::int64_t> cachedChangeCounter{0};
     // The change generation of every object of the file, across processes ("<database>.changes"); closed
-    // in memory or when it cannot be mapped. generationSeen: what this object made or followed of it.
+    // in memory or while the path names no usable file. generationSeen: what this object made or followed
+    // of it.
     platform::SharedCounter changes;
     mutable std::atomic<std::uint64_t> generationSeen{0};
     bool foreignChangeFollowed = false; // GUI thread only

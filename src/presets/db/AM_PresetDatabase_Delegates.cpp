@@ -47,7 +47,9 @@ bool DatabaseImpl::onTimer() {
 void DatabaseImpl::followForeignChanges() {
     const std::uint64_t seen = generationSeen.load();
     const std::uint64_t now = changes.load();
-    if (changes.isOpen() ? now == seen : lockHeld.load()) return;
+    // Without a usable counter file (a folder or a read-only file in its place) nothing says when another
+    // process wrote: every object then reads the database's own change counter on each tick.
+    if (changes.isOpen() && now == seen) return;
     if (!lockHeld) {
         const std::int64_t counter = cachedChangeCounter.load();
         followLockHolder();

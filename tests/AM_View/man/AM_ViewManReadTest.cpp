@@ -205,3 +205,60 @@ TEST(ViewManRead, TwoEditorsReadWithoutDisturbingEachOther) {
     EXPECT_EQ(first.control("B")->getParentControl(), first.control("A"));
     EXPECT_EQ(AM_GuiObject::findByName(second.getRootControl(), "A"), nullptr);
 }
+
+// A name several controls share is found as the walk of the tree finds it: from the root the first in the
+// tree's order (which a control added later into an earlier pane takes over), from the pane the reader is
+// in that pane's own first, and a control renamed by the editor between two reads under its new name.
+TEST(ViewManRead, ANameSeveralControlsShareFindsTheFirstFromWhereTheReaderIs) {
+    ViewManRig rig;
+    rig.read("CONTROL type='Pane' name='A' parent='editRootControl'\n"
+             "CONTROL type='Pane' name='B' parent='editRootControl'\n"
+             "CONTROL type='ScriptKnob' name='k' parent='B'\n"
+             "CONTROL type='ScriptKnob' name='m' parent='B'\n"
+             "PROPERTY control='k' name='caption' value='onlyB'\n"
+             "CONTROL type='ScriptKnob' name='k' parent='A'\n"
+             "CONTROL type='ScriptKnob' name='z' parent='editRootControl'\n"
+             "PROPERTY control='k' name='caption' value='fromRoot'\n"
+             "PROPERTY control='m' name='caption' value='m'\n"
+             "PROPERTY control='k' name='caption' value='fromB'\n"
+             "CONTROL type='ScriptKnob' name='n' parent='k'\n");
+    auto* inA = dynamic_cast<ScriptControl*>(rig.control("A")->getFirstChildControl());
+    auto* inB = dynamic_cast<ScriptControl*>(rig.control("B")->getFirstChildControl());
+    ASSERT_NE(inA, nullptr);
+    ASSERT_NE(inB, nullptr);
+    EXPECT_STREQ(inA->caption, "fromRoot");
+    EXPECT_STREQ(inB->caption, "fromB");
+    EXPECT_EQ(rig.control("n")->getParentControl(), inB) << "the parent last reached, walking up";
+
+    inA->setName("renamed");
+    rig.read("PROPERTY control='renamed' name='caption' value='again'\n"
+             "CONTROL type='ScriptKnob' name='z' parent='editRootControl'\n"
+             "PROPERTY control='k' name='caption' value='B now'\n");
+    EXPECT_STREQ(inA->caption, "again");
+    EXPECT_STREQ(inB->caption, "B now");
+}
+
+// Colours, their elements and graphics named again keep their first object, wherever it lies in its chain.
+TEST(ViewManRead, ColoursElementsAndGraphicsNamedAgainKeepTheirFirstObject) {
+    ViewManRig rig;
+    rig.read("COLOUR name='a' rgba='ff0000ff'\n"
+             "COLOUR name='b' rgba='00ff00ff'\n"
+             "COL_ELEMENT parent='a' name='a1' rgba='0000ffff'\n"
+             "COLOUR name='c' rgba='ffffffff'\n"
+             "GRAPHIC type='blur' name='g'\n"
+             "GRAPHIC type='hsv' name='h'\n");
+    AM_Colour* a1 = rig.viewMan->getColour("a1");
+    AM_Graphic* g = rig.viewMan->getGraphic("g");
+    ASSERT_NE(a1, nullptr);
+    ASSERT_NE(g, nullptr);
+    rig.read("COL_ELEMENT parent='c' name='a1' rgba='123456ff'\n"
+             "COLOUR name='a1' rgba='abcdefff'\n"
+             "GRAPHIC type='hsv' name='g'\n"
+             "COLOUR name='d' rgba='0f0f0fff'\n");
+    EXPECT_EQ(rig.viewMan->getColour("a1"), a1);
+    EXPECT_EQ(a1->getRGBA32(), 0xABCDEFFFu);
+    EXPECT_EQ(rig.viewMan->getGraphic("g"), g);
+    EXPECT_NE(rig.viewMan->getColour("d"), nullptr);
+    const std::string written = rig.write();
+    EXPECT_LT(written.find("name='c'"), written.find("name='d'")) << "appended at the end of the chain";
+}

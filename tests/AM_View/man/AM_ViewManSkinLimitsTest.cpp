@@ -240,3 +240,62 @@ TEST(ViewManSkinLimits, NumbersReadFromASkinLandInTheRangeTheirRecordDeclares) {
         EXPECT_EQ(stored, c.expected) << c.name << " = " << c.text;
     }
 }
+
+namespace {
+
+// `count` lines of a kind, the i-th naming "X<i>", after the objects they need.
+struct LineKindCase {
+    const char* kind;
+    AM_SkinLineKind limit;
+    std::string (*line)(int32_t i);
+    const char* before; // the lines it needs first
+};
+
+std::string propertyLine(int32_t i) {
+    return "PROPERTY control='k' name='caption' value='X" + std::to_string(i) + "'\n";
+}
+std::string colourLine(int32_t i) {
+    return "COLOUR name='X" + std::to_string(i) + "' rgba='ff0000ff'\n";
+}
+std::string graphicLine(int32_t i) {
+    return "GRAPHIC type='blur' name='X" + std::to_string(i) + "'\n";
+}
+
+} // namespace
+
+// Each kind of line a script names objects by is counted per load: past the bound, the rest is refused
+// with one log line, while the lines before it take effect.
+TEST(ViewManSkinLimits, LinesOfEachKindPastTheirBoundAreRefusedWithAMessage) {
+    constexpr int32_t kBound = 50;
+    const LineKindCase cases[] = {
+        {"property", AM_SkinLineKind::property, propertyLine,
+         "CONTROL type='ScriptKnob' name='k' parent='editRootControl'\n"},
+        {"colour", AM_SkinLineKind::colour, colourLine, ""},
+        {"GRAPHIC", AM_SkinLineKind::graphic, graphicLine, ""},
+    };
+    for (const LineKindCase& each : cases) {
+        SCOPED_TRACE(each.kind);
+        ViewManRig rig;
+        LogCapture log;
+        rig.viewMan->getSkinLoader().getLimits().setMaxLines(each.limit, kBound);
+        std::string script = each.before;
+        for (int32_t i = 0; i < kBound + 5; ++i)
+            script += each.line(i);
+        rig.read(script);
+        EXPECT_TRUE(log.contains("the skin has more than " + std::to_string(kBound) + " " + each.kind))
+            << log.text();
+        const std::string last = "X" + std::to_string(kBound - 1);
+        const std::string refused = "X" + std::to_string(kBound);
+        if (each.limit == AM_SkinLineKind::property) {
+            auto* k = dynamic_cast<ScriptControl*>(rig.control("k"));
+            ASSERT_NE(k, nullptr);
+            EXPECT_EQ(std::string(k->caption), last);
+        } else if (each.limit == AM_SkinLineKind::colour) {
+            EXPECT_NE(rig.viewMan->getColour(last.c_str()), nullptr);
+            EXPECT_EQ(rig.viewMan->getColour(refused.c_str()), nullptr);
+        } else {
+            EXPECT_NE(rig.viewMan->getGraphic(last.c_str()), nullptr);
+            EXPECT_EQ(rig.viewMan->getGraphic(refused.c_str()), nullptr);
+        }
+    }
+}
