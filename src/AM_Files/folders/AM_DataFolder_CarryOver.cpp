@@ -411,6 +411,19 @@ std::string keyOf(const fs::path& data) {
     return (error ? data : canonical).string();
 }
 
+// A carry-over killed while it noted itself done leaves the note's temporary file in the user content
+// folder, and may have carried everything before: no later carry-over would run to remove it. Looked for
+// once per folder and process, not at every lookup.
+void removeStaleNotesOnce(const fs::path& user) {
+    static std::mutex cleanedMutex;
+    static std::set<fs::path> cleaned;
+    {
+        const std::lock_guard<std::mutex> guard(cleanedMutex);
+        if (!cleaned.insert(user).second) return;
+    }
+    platform::removeStaleTemporariesIn(user);
+}
+
 bool takeLock(platform::FileLock& lock) {
     const auto until = std::chrono::steady_clock::now() + kLockPatience;
     while (!lock.lock()) {
@@ -487,6 +500,7 @@ bool isUserContentUsable(const fs::path& user) {
 }
 
 void carryOverUserContent(const fs::path& data, const fs::path& user) {
+    removeStaleNotesOnce(user);
     // A data folder the user may not change (a machine-wide install) keeps its files: moving them would
     // leave a copy behind at every lookup.
     if (!platform::mayWrite(data) || !hasUserContent(data)) return;

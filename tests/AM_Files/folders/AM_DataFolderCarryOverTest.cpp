@@ -435,6 +435,9 @@ TEST_F(CarryOver, KilledCarryOversLoseNothingAndLeaveNoTemporaries) {
             ::waitpid(child, nullptr, 0);
             ASSERT_EQ(lost(), std::vector<std::string>{}) << "after a kill at " << delay * 150 << " us";
         }
+        // The last child may have been killed as well, as late as while it noted the carry-over as done:
+        // the next lookup ends it.
+        AM_DataFolder::carryOverUserContent(data, each.userContent());
         EXPECT_EQ(find(AM_FolderType::kPresets), each.userContent() / "UserPresets/Wendelgram");
         for (const auto& [path, text] : files)
             EXPECT_EQ(textOf(each.userContent() / path), text) << path;
