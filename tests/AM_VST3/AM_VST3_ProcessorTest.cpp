@@ -394,7 +394,8 @@ TEST_F(Vst3Processor, TheHostIsAskedForTheTransportTheEngineReads) {
     EXPECT_DOUBLE_EQ(rendered.loopEnd, 16.0);
 }
 
-// Bypass is an instance setting: a project restores it, a preset loaded into a running instance does not.
+// Bypass is an instance setting: a project and the host's own state restore it, a preset file the host
+// loads into a running instance does not.
 TEST_F(Vst3Processor, AProjectsStateRestoresInstanceSettingsAndAPresetLoadedLaterDoesNot) {
     setDelay(*processor, "Bypass", 1.0f);
     const std::vector<char> bypassed = stateOf(*processor);
@@ -407,10 +408,18 @@ TEST_F(Vst3Processor, AProjectsStateRestoresInstanceSettingsAndAPresetLoadedLate
     auto* later = new AM_VST3_Processor_Qmvk(Wendelgram_AudioMan::kPluginID);
     ASSERT_EQ(later->initialize(&host), vst3::kResultOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    StreamAttributes file;
+    file.texts = {{"FilePathString", "/home/user/presets/Bypassed.vstpreset"}};
     MemoryStream preset(bypassed);
+    preset.attributes = &file;
     ASSERT_EQ(later->setState(&preset), vst3::kResultOk);
-    EXPECT_EQ(delayValue(*later, "Bypass"), 0.0f) << "a preset into a running instance";
+    EXPECT_EQ(delayValue(*later, "Bypass"), 0.0f) << "a preset file into a running instance";
     EXPECT_EQ(delayValue(*later, "Regen"), delayValue(*processor, "Regen"));
+
+    MemoryStream hostsOwn(bypassed);
+    ASSERT_EQ(later->setState(&hostsOwn), vst3::kResultOk);
+    EXPECT_EQ(delayValue(*later, "Bypass"), 1.0f) << "the host's own state of the instance comes back whole";
+    setDelay(*later, "Bypass", 0.0f);
 
     StreamAttributes attributes;
     attributes.texts = {{"StateType", "Project"}};
