@@ -139,6 +139,11 @@ TEST_F(Vst3Processor, ProgramChangeAndBankSelectAskTheHostToRestartFromItsThread
     queuedEventsOf(nullptr, &changes);
     EXPECT_TRUE(handler.restarts.empty()) << "never from the audio thread";
     EXPECT_DOUBLE_EQ(processor->getParamNormalized(400001), 5.0 / 127.0);
+    vst3::ParameterInfo info{};
+    EXPECT_EQ(processor->getParameterInfo(0, info), vst3::kResultOk);
+    EXPECT_GT(processor->getParameterCount(), 0);
+    EXPECT_TRUE(handler.restarts.empty()) << "never from inside the host's questions";
+    EXPECT_EQ(processor->setActive(1), vst3::kResultOk);
     // The engine's first idle tick may add its latency report to the same call.
     const int32_t expected = vst3::kParamValuesChanged | vst3::kParamTitlesChanged;
     EXPECT_EQ(handler.allFlags() & ~vst3::kLatencyChanged, expected);
