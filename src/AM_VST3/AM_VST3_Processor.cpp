@@ -123,6 +123,16 @@ bool isProjectStateType(IAttributeList& list) {
     return false;
 }
 
+// A host that loads a preset file into the instance names the file in the stream's "FilePathString".
+bool namesPresetFile(IBStream* stream) {
+    IStreamAttributes* owner = nullptr;
+    IAttributeList* list = attributesOf(stream, owner);
+    char16 path[1024] = {}; // room for the whole path: a host may refuse a shorter buffer
+    const bool named = list != nullptr && list->getString("FilePathString", path, sizeof path) == kResultOk;
+    if (owner != nullptr) owner->release();
+    return named;
+}
+
 } // namespace
 
 // The timer the host's run loop calls on its user-interface thread: sends the collected restart requests.
@@ -544,7 +554,11 @@ tresult AM_VST3_Processor::readState(IBStream* stream) {
     } else {
         debugPrint("hasProgramName false");
     }
-    engine->setStateInfo(text.data(), size, inSong ? 1 : 0);
+    // The host's own state (a project, its undo, its compare slots) comes back whole, instance settings
+    // and locks included, so that every value the host reads back is the one it saved; only a preset
+    // file the host loads into a running instance leaves them as they are.
+    const bool wholeState = inSong || !namesPresetFile(stream);
+    engine->setStateInfo(text.data(), size, wholeState ? 1 : 0);
     applyStreamAttributes(stream);
     return kResultOk;
 }

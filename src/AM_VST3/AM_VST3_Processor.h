@@ -28,11 +28,13 @@ struct ParamInfo;
 // Threads: the host's audio thread runs process; the host's user-interface thread runs everything else. The
 // engine may report changes from any thread (its idle timer, the render, a state load): the object never
 // calls the host from there. Restart requests are collected in AM_VST3_HostCalls and sent from the host's
-// user-interface thread: from the host's run loop timer when the host context offers an IRunLoop, otherwise
-// at the next call the host makes on that thread. Parameter changes made inside the plug-in reach the host
-// through the output parameter changes of the next processed block (a lock-free queue); the host's own
-// automation from a block's input parameter changes never goes back that way, or a host that writes
-// automation would record its own points again.
+// user-interface thread: from the host's run loop timer when the host context offers an IRunLoop, from the
+// open editor's tick, and at the next call that changes something the host makes on that thread (never from
+// inside the host's questions, getParameterCount, getParameterInfo, getParamStringByValue and
+// getParamNormalized, which a host also asks while it answers a restart). Parameter changes made inside the
+// plug-in reach the host through the output parameter changes of the next processed block (a lock-free
+// queue); the host's own automation from a block's input parameter changes never goes back that way, or a
+// host that writes automation would record its own points again.
 //
 // No exception leaves an interface method: each catches, logs and returns an error code.
 class AM_VST3_Processor : public vst3::IComponent,

@@ -74,14 +74,12 @@ bool AM_VST3_Processor::isProgramId(ParamID id) const {
 }
 
 int32_t AM_VST3_Processor::getParameterCount() {
-    deliverHostCalls();
     if (engine == nullptr) return 0;
     return numPublished() + kNumControllerIds + (cubase ? 0 : 1);
 }
 
 tresult AM_VST3_Processor::getParameterInfo(int32_t paramIndex, ParameterInfo& info) {
     return hostGuarded("AM_VST3_Processor::getParameterInfo", kInternalError, [&] {
-        deliverHostCalls();
         const int32_t published = numPublished();
         if (engine == nullptr || paramIndex < 0 || paramIndex >= getParameterCount()) return kInvalidArgument;
         info = ParameterInfo{};
@@ -117,7 +115,6 @@ tresult AM_VST3_Processor::getParameterInfo(int32_t paramIndex, ParameterInfo& i
 
 tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
     return hostGuarded("AM_VST3_Processor::getParamStringByValue", kInternalError, [&] {
-        deliverHostCalls();
         if (string == nullptr) return kInvalidArgument;
         if (isProgramId(id) || isControllerId(id)) {
             toUtf16(std::to_string(sevenBitOf(valueNormalized)).c_str(), string, 128);
@@ -184,7 +181,6 @@ ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plai
 
 ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
     return hostGuarded("AM_VST3_Processor::getParamNormalized", 0.0, [&] {
-        deliverHostCalls();
         if (isProgramId(id)) return currentProgram.load(std::memory_order_acquire) / kMax7Bit;
         if (isControllerId(id))
             return controllerValues[id - kControllerIdBase].load(std::memory_order_relaxed) / kMax7Bit;

@@ -195,6 +195,9 @@ void AM_VST3_ViewInterface::askHostForSize() {
 void AM_VST3_ViewInterface::onTimer() {
     hostGuarded("AM_VST3_ViewInterface::onTimer", 0, [&] {
         editor.idle();
+        // The editor's tick is the host's own thread at rest: what a load in the editor asked of the host
+        // goes out here, not from inside the host's next question.
+        if (owner != nullptr) owner->deliverHostCalls();
         return 0;
     });
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
@@ -194,6 +195,28 @@ TEST(Vst2Effect, AChunkBeforeTheSecondBlockIsAProjectLoad) {
         playing.effect->setChunk(state.data(), static_cast<int32_t>(state.size()), true);
         EXPECT_EQ(playing.engine().getProcessDescription()->projectLoad, 1);
     });
+}
+
+// Bypass is an instance setting. Once the project is open, a program chunk (a preset the host loads into the
+// running instance) leaves it as it is; a bank chunk (the host's own state of the instance) brings it back
+// with the rest, so that the host reads back what it saved.
+TEST(Vst2Effect, ABankChunkRestoresInstanceSettingsAProgramChunkLeavesThem) {
+    Rig rig;
+    rig.processBlock();
+    rig.processBlock();
+    const ParamInfo* bypass = rig.engine().findParameter("Delay", "Bypass");
+    ASSERT_NE(bypass, nullptr);
+    rig.engine().setParameterValue(bypass->ParamID, 1.0f, false);
+    void* data = nullptr;
+    const auto size = static_cast<int32_t>(rig.dispatch(vst2::effGetChunk, 0, 0, &data));
+    ASSERT_GT(size, 8);
+    std::string bank(static_cast<const char*>(data), static_cast<std::size_t>(size));
+
+    rig.engine().setParameterValue(bypass->ParamID, 0.0f, false);
+    rig.dispatch(vst2::effSetChunk, 1, size, bank.data());
+    EXPECT_EQ(rig.engine().getParameterValue(bypass->ParamID, false), 0.0f) << "a program chunk";
+    rig.dispatch(vst2::effSetChunk, 0, size, bank.data());
+    EXPECT_EQ(rig.engine().getParameterValue(bypass->ParamID, false), 1.0f) << "a bank chunk";
 }
 
 TEST(Vst2Effect, SpeakerArrangementsBeyondTheProductsChannelsAreRefused) {

@@ -8,10 +8,14 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AM_VST/common/AM_VST_Edit.h"
@@ -41,7 +45,21 @@ struct HostState {
 };
 HostState hostState;
 
+// Every call the effect makes of the host, with the thread it made it on: the host's threads call the
+// effect at once in the test that drives the editor as Ardour does.
+struct HostCallLog {
+    std::mutex mutex;
+    std::vector<std::pair<int32_t, std::thread::id>> calls;
+
+    void add(int32_t opcode) {
+        const std::lock_guard lock(mutex);
+        calls.emplace_back(opcode, std::this_thread::get_id());
+    }
+};
+HostCallLog hostCallLog;
+
 intptr_t editorHostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    hostCallLog.add(opcode);
     switch (opcode) {
     case vst2::audioMasterVersion:
         return 2400;
@@ -285,6 +303,60 @@ TEST_F(Vst2EditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
         });
     call(vst2::effEditClose);
     EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+// Ardour runs a VST 2.4 editor on a thread of its own (its event loop opens, idles and closes it), which
+// has none of the host's time information: a request for it from there reads the host's tempo map where
+// that thread has none. The effect asks for the time only from the audio thread; the editor's thread
+// tells the host of edits and of the window's size, nothing more.
+TEST_F(Vst2EditorGui, AnEditorOnTheHostsEventLoopThreadAsksTheTimeOnlyFromTheAudioThread) {
+    {
+        const std::lock_guard lock(hostCallLog.mutex);
+        hostCallLog.calls.clear();
+    }
+    std::atomic<bool> rolling{true};
+    std::thread::id audioThread;
+    std::thread audio([&] {
+        audioThread = std::this_thread::get_id();
+        std::vector<float> left(64), right(64);
+        float* channels[2] = {left.data(), right.data()};
+        while (rolling.load()) {
+            effect->processReplacing(effect, channels, channels, 64);
+            usleep(1000);
+        }
+    });
+    std::thread::id eventLoop;
+    std::thread editorThread([&] {
+        eventLoop = std::this_thread::get_id();
+        ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+        SkinLayout skin;
+        const SkinEdit drag = everySkinEdit().front();
+        ASSERT_STREQ(drag.kind, "drag");
+        drag.make(host, skin, [this] { call(vst2::effEditIdle); });
+        pumpFor([this] { call(vst2::effEditIdle); }, 300);
+        call(vst2::effEditClose);
+    });
+    editorThread.join();
+    rolling = false;
+    audio.join();
+
+    const std::lock_guard lock(hostCallLog.mutex);
+    std::set<int32_t> fromEventLoop;
+    int32_t timeRequests = 0;
+    for (const auto& [opcode, thread] : hostCallLog.calls) {
+        if (opcode == vst2::audioMasterGetTime) {
+            ++timeRequests;
+            EXPECT_EQ(thread, audioThread) << "a time request off the audio thread";
+        }
+        if (thread == eventLoop) fromEventLoop.insert(opcode);
+    }
+    EXPECT_GT(timeRequests, 0);
+    const std::set<int32_t> editorCalls = {vst2::audioMasterCanDo, vst2::audioMasterSizeWindow,
+                                           vst2::audioMasterBeginEdit, vst2::audioMasterAutomate,
+                                           vst2::audioMasterEndEdit};
+    for (int32_t opcode : fromEventLoop)
+        EXPECT_TRUE(editorCalls.contains(opcode)) << "opcode " << opcode << " from the editor's thread";
+    EXPECT_TRUE(fromEventLoop.contains(vst2::audioMasterAutomate)) << "the drag reached the host";
 }
 
 TEST_F(Vst2EditorGui, AfterAClickKeysTheEditorDoesNotUseGoBackToTheHost) {

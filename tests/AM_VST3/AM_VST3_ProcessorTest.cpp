@@ -139,6 +139,11 @@ TEST_F(Vst3Processor, ProgramChangeAndBankSelectAskTheHostToRestartFromItsThread
     queuedEventsOf(nullptr, &changes);
     EXPECT_TRUE(handler.restarts.empty()) << "never from the audio thread";
     EXPECT_DOUBLE_EQ(processor->getParamNormalized(400001), 5.0 / 127.0);
+    vst3::ParameterInfo info{};
+    EXPECT_EQ(processor->getParameterInfo(0, info), vst3::kResultOk);
+    EXPECT_GT(processor->getParameterCount(), 0);
+    EXPECT_TRUE(handler.restarts.empty()) << "never from inside the host's questions";
+    EXPECT_EQ(processor->setActive(1), vst3::kResultOk);
     // The engine's first idle tick may add its latency report to the same call.
     const int32_t expected = vst3::kParamValuesChanged | vst3::kParamTitlesChanged;
     EXPECT_EQ(handler.allFlags() & ~vst3::kLatencyChanged, expected);
@@ -394,7 +399,8 @@ TEST_F(Vst3Processor, TheHostIsAskedForTheTransportTheEngineReads) {
     EXPECT_DOUBLE_EQ(rendered.loopEnd, 16.0);
 }
 
-// Bypass is an instance setting: a project restores it, a preset loaded into a running instance does not.
+// Bypass is an instance setting: a project and the host's own state restore it, a preset file the host
+// loads into a running instance does not.
 TEST_F(Vst3Processor, AProjectsStateRestoresInstanceSettingsAndAPresetLoadedLaterDoesNot) {
     setDelay(*processor, "Bypass", 1.0f);
     const std::vector<char> bypassed = stateOf(*processor);
@@ -407,10 +413,18 @@ TEST_F(Vst3Processor, AProjectsStateRestoresInstanceSettingsAndAPresetLoadedLate
     auto* later = new AM_VST3_Processor_Qmvk(Wendelgram_AudioMan::kPluginID);
     ASSERT_EQ(later->initialize(&host), vst3::kResultOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    StreamAttributes file;
+    file.texts = {{"FilePathString", "/home/user/presets/Bypassed.vstpreset"}};
     MemoryStream preset(bypassed);
+    preset.attributes = &file;
     ASSERT_EQ(later->setState(&preset), vst3::kResultOk);
-    EXPECT_EQ(delayValue(*later, "Bypass"), 0.0f) << "a preset into a running instance";
+    EXPECT_EQ(delayValue(*later, "Bypass"), 0.0f) << "a preset file into a running instance";
     EXPECT_EQ(delayValue(*later, "Regen"), delayValue(*processor, "Regen"));
+
+    MemoryStream hostsOwn(bypassed);
+    ASSERT_EQ(later->setState(&hostsOwn), vst3::kResultOk);
+    EXPECT_EQ(delayValue(*later, "Bypass"), 1.0f) << "the host's own state of the instance comes back whole";
+    setDelay(*later, "Bypass", 0.0f);
 
     StreamAttributes attributes;
     attributes.texts = {{"StateType", "Project"}};

@@ -875,10 +875,10 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     clickRow(0);
     EXPECT_TRUE(stateComesToName(kRenamedPreset)) << "the first row by name";
 
-    // "Move to Recycle Bin" on the renamed one (loaded and first) moves its file to the trash (in the plug-in
+    // "Move to Trash" on the renamed one (loaded and first) moves its file to the trash (in the plug-in
     // folder's own data home), and the list shows the marked one alone at once: the second row is as empty as
     // the fourth.
-    chooseFromListMenu(0, "Move to Recycle Bin");
+    chooseFromListMenu(0, "Move to Trash");
     EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
                           [&] {
                               return std::filesystem::exists(folder.dataHome() / "Trash/files" /

@@ -494,12 +494,15 @@ TEST_F(Vst3Plugin, LatencyIsTheEnginesAndAQualityChangeMakesTheHostAskAgain) {
     reference.shutdown();
 
     // The base latency holds from the start, so the host knows it before the first block. A change is
-    // noticed on the engine's idle tick; the host hears of it at its next call on its user-interface thread.
+    // noticed on the engine's idle tick; the host hears of it at its next call on its user-interface thread
+    // that changes something (here setActive), never from inside one of its questions.
     EXPECT_EQ(instance.processor->getLatencySamples(), 16u) << "the base latency";
     auto waitForLatencyRestart = [&] {
         for (int i = 0; i < 400; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             instance.controller->getParamNormalized(qualityId);
+            if ((handler.allFlags() & vst3::kLatencyChanged) != 0) return false;
+            instance.component->setActive(1);
             if ((handler.allFlags() & vst3::kLatencyChanged) != 0) return true;
         }
         return false;

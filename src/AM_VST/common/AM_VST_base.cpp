@@ -369,7 +369,7 @@ bool AM_VST_base::isProjectLoad(double seconds) const {
     return seconds < kProjectLoadSeconds && processCalls.load() < kProjectLoadProcessCalls;
 }
 
-int32_t AM_VST_base::setChunk(const void* data, int32_t size, bool) {
+int32_t AM_VST_base::setChunk(const void* data, int32_t size, bool isPreset) {
     if (data == nullptr || size <= static_cast<int32_t>(kChunkHeaderMinimum)) return 1;
     const double seconds = secondsSinceCreation();
     int32_t inSong = 0;
@@ -393,7 +393,11 @@ int32_t AM_VST_base::setChunk(const void* data, int32_t size, bool) {
         setProgramName(std::string(text + start, end - start).c_str());
         requestHostCalls(kHostCallUpdateDisplay);
     }
-    engine->setStateInfo(text, size, inSong);
+    // A bank chunk is the host's own state of the instance (a project, its undo, its compare slots): it
+    // comes back whole, instance settings and locks included, so that every value the host reads back is
+    // the one it saved. A program chunk is a preset the host loads into a running instance: it leaves them
+    // as they are, unless it opens the project.
+    engine->setStateInfo(text, size, isPreset ? inSong : 1);
     engine->sendMessage(0, kMessageChunkLoaded, static_cast<int32_t>(seconds), nullptr);
     return 1;
 }

@@ -102,7 +102,9 @@ public:
     // The engine's state text for the host to keep (a bank with the "#pgm=" line, or a preset); the
     // adapter keeps its own copy of the bytes until the next call. Returns their length, 0 without state.
     int32_t getChunk(void** data, bool isPreset);
-    // Restores a state text of `size` bytes; 8 bytes or fewer change nothing. Returns 1 (0 without engine).
+    // Restores a state text of `size` bytes; 8 bytes or fewer change nothing. A bank chunk (not `isPreset`)
+    // restores the whole state, instance settings included; a program chunk leaves those alone outside a
+    // project load. Returns 1 (0 without engine).
     int32_t setChunk(const void* data, int32_t size, bool isPreset);
 
     // ---- Pins and speakers [GUI thread]

@@ -389,10 +389,16 @@ void AM_ViewControl::sendValue(int32_t port, const float* value) {
     showValueInfo(port, value);
 }
 
+bool AM_ViewControl::showsInStatusPanel(const ParamInfo& parameter) {
+    constexpr uint32_t kEditorSetting = kParamFlagNotLearnable | kParamFlagInstanceSetting;
+    return (parameter.flags & kEditorSetting) != kEditorSetting;
+}
+
 void AM_ViewControl::showValueInfo(int32_t port, const float* value) {
     const AM_ViewControl_Port* record = getPortRecord(port);
     if (record == nullptr || record->parameter == nullptr || record->valueToString == nullptr ||
-        value == nullptr || controlHost == nullptr || controlHost->isInterfaceUpdatePending())
+        value == nullptr || controlHost == nullptr || controlHost->isInterfaceUpdatePending() ||
+        !showsInStatusPanel(*record->parameter))
         return;
     AM_ViewInfoRecord* info = controlHost->getInfoRecord(0);
     if (info == nullptr) return;

@@ -181,6 +181,12 @@ public:
     virtual void setValueFromUser(int32_t port, const float* value);
     virtual void sendValue(int32_t port, const float* value);
     virtual void showValueInfo(int32_t port, const float* value);
+    // The title of the text dialog this control opens (beginTextInput): what the text is for.
+    static constexpr const char* kTextInputTitle = "Enter Text";
+    virtual const char* textInputTitle() const { return kTextInputTitle; }
+    // Whether the status panel shows `parameter` when the user sets it: not the editor's own settings out
+    // of MIDI's reach (its page, its scale), over which the panel keeps the preset's name. [any thread]
+    static bool showsInStatusPanel(const ParamInfo& parameter);
     virtual void showCurrentValueInfo();
     virtual float applyCurve(int32_t port, int32_t direction, float value);
 

@@ -180,6 +180,7 @@ private:
     std::string searchFieldText() const;
     bool isInside(const AM_ViewControl* child, AM_Point point) const;
     void beginSearchInput();
+    const char* textInputTitle() const override { return "Search Presets"; }
     void endSearchInput();
 
     HorizontalWeightLayout layout;

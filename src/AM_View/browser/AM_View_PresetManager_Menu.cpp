@@ -70,7 +70,7 @@ void AM_View_PresetManager::showContextMenu(AM_Point point, uint32_t modifiers, 
     host->addMenuItem(0, kCommandRename, "Rename ...", this,
                       menuFlags(enabled && folder != nullptr && folder->canRename()), nullptr);
     host->addMenuItem(0, control ? kCommandReveal : kCommandOpen,
-                      control ? "Show in Explorer" : "Open in Explorer", this,
+                      control ? "Show in File Manager" : "Open in File Manager", this,
                       menuFlags(enabled && fileFolder != nullptr), nullptr);
     host->addMenuItem(0, 0, "", this, kMenuSeparator, nullptr);
     const char* deleteLabel = folder != nullptr ? folder->getDeleteLabel() : nullptr;

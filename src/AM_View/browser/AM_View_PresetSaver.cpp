@@ -280,7 +280,7 @@ void AM_View_PresetSaver::showModuleMenu(AM_Point point) {
             {AM_ControlMenuEntry::Kind::Item, "Save " + label + " Settings", kCommandSaveModule, 0, nullptr});
     if (!moduleName.empty())
         menu.push_back(
-            {AM_ControlMenuEntry::Kind::Item, "Show in Explorer", kCommandShowInExplorer, 0, nullptr});
+            {AM_ControlMenuEntry::Kind::Item, "Show in File Manager", kCommandShowInFileManager, 0, nullptr});
     if (ModulePresetList* list = findList()) {
         list->readCurrentFolder();
         const std::vector<PresetListItem>& presets = list->getPresets();
@@ -339,7 +339,7 @@ bool AM_View_PresetSaver::performMenuCommand(int32_t a, int32_t tag, int32_t c, 
     case kCommandSaveModule:
         saveModuleSettings();
         return true;
-    case kCommandShowInExplorer:
+    case kCommandShowInFileManager:
         showInFileManager();
         return true;
     case kCommandLoadPreset:

@@ -22,9 +22,9 @@ class ModulePresetList;
 //   click points the module-preset views ("_PresetFolders", "_ModulePresets") at its list, names the list in
 //   "_PresetType" and shows its attached pane, or hides it when these views served this saver already;
 //   without those views, with "openBrowserOption" off or with the right button it opens a menu with "Copy",
-//   "Paste", "Save ... Settings", "Show in Explorer" and the list's presets. "Copy" keeps the module's state
-//   in one clipboard of the whole process; "Paste" gives it to any module of the same kind (same name but for
-//   a trailing number), in this instance or another. A preset file dropped on it is loaded.
+//   "Paste", "Save ... Settings", "Show in File Manager" and the list's presets. "Copy" keeps the module's
+//   state in one clipboard of the whole process; "Paste" gives it to any module of the same kind (same name
+//   but for a trailing number), in this instance or another. A preset file dropped on it is loaded.
 //
 // Threads: [GUI thread] for everything; the module clipboard alone is shared by the editors of every
 // instance, which hosts may run on different threads, and is guarded by a lock of its own.
@@ -38,7 +38,7 @@ public:
     static constexpr int32_t kKindTuning = 4;
     // Menu commands of the saver's own entries; formats count from kCommandFirstFormat.
     static constexpr int32_t kCommandSaveModule = 1;
-    static constexpr int32_t kCommandShowInExplorer = 2;
+    static constexpr int32_t kCommandShowInFileManager = 2;
     static constexpr int32_t kCommandLoadPreset = 3;
     static constexpr int32_t kCommandCopy = 4;
     static constexpr int32_t kCommandPaste = 5;

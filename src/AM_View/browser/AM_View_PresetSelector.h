@@ -106,6 +106,7 @@ public:
     // Starts the text input over the selector with the name of `item` (at most kRenameTextBytes bytes);
     // when it ends, the preset is renamed to the text typed. False when no input opened.
     bool beginPresetRename(const PresetListItem& item);
+    const char* textInputTitle() const override { return "Rename Preset"; }
     // The preset last clicked (and the one being renamed), found again by its file; null when it is no
     // longer listed.
     PresetListItem* getClickedItem();

@@ -200,7 +200,7 @@ void showCurrentPresetFolder(AM_View_PresetSelector& selector, ModulePresetList&
 void addRevealEntry(AM_Menu::Menu& menu, const MenuState& state, const Self& self) {
     Paths clicked;
     if (state.clicked != nullptr) clicked.push_back(state.clicked->getPath());
-    AM_Menu::Action* reveal = menu.addAction("Show in Explorer", [clicked] {
+    AM_Menu::Action* reveal = menu.addAction("Show in File Manager", [clicked] {
         if (!clicked.empty()) AM_FilesystemSupport::revealFileOrFolder(clicked.front());
     });
     // Without a clicked row there is nothing to reveal.
@@ -275,7 +275,7 @@ void AM_View_PresetSelector::showContextMenu(AM_Point point) {
     addRevealEntry(menu, state, lifetime);
     addConvertEntry(menu, state, bridge(), *this, lifetime);
     menu.addSeparator();
-    menu.addAction("Move to Recycle Bin",
+    menu.addAction("Move to Trash",
                    onItems(lifetime, state.actedOn,
                            [](ModulePresetList& list, const auto& items) { list.deletePresets(items); }))
         ->setEnabled(state.canEdit);

@@ -67,8 +67,8 @@ std::string fieldCaption(const std::string& name, int top, int fontSize, const s
     return label(name, bounds(kMargin, top, 316, 16), kFormPane, fontSize, "left", text);
 }
 
-std::string textDialog(int height, int fieldHeight, bool severalLines) {
-    return formFrame(300, height, "Enter Text") +
+std::string textDialog(const std::string& title, int height, int fieldHeight, bool severalLines) {
+    return formFrame(300, height, title) +
            textField("TextInputField", bounds(kMargin, 40, 276, fieldHeight), 1024, severalLines) +
            cancelAndOk(300, height - 34);
 }
@@ -88,14 +88,8 @@ const std::string& savePreset() {
     return script;
 }
 
-const std::string& textOneLine() {
-    static const std::string script = textDialog(104, 22, false);
-    return script;
-}
-
-const std::string& textSeveralLines() {
-    static const std::string script = textDialog(172, 88, true);
-    return script;
+std::string textInput(const std::string& title, bool severalLines) {
+    return severalLines ? textDialog(title, 172, 88, true) : textDialog(title, 104, 22, false);
 }
 
 } // namespace AM_FormScripts

@@ -9,9 +9,7 @@ namespace AM_FormScripts {
 
 // Fields "PresetNameField", "AuthorField", "DescriptionField" and "UsageField".
 const std::string& savePreset();
-// Field "TextInputField", one line.
-const std::string& textOneLine();
-// Field "TextInputField", several lines.
-const std::string& textSeveralLines();
+// Field "TextInputField", of one line or of several, under `title`.
+std::string textInput(const std::string& title, bool severalLines);
 
 } // namespace AM_FormScripts

@@ -172,9 +172,8 @@ AM_TextDialogSession::AM_TextDialogSession(AM_ViewMan& viewMan, AM_TextClipboard
     : AM_FormSession(viewMan, clipboard), buffer(buffer), length(std::max(length, 1)),
       ended(std::move(ended)) {}
 
-bool AM_TextDialogSession::open(bool severalLines) {
-    if (!build(severalLines ? AM_FormScripts::textSeveralLines().c_str()
-                            : AM_FormScripts::textOneLine().c_str(),
+bool AM_TextDialogSession::open(bool severalLines, const char* title) {
+    if (!build(AM_FormScripts::textInput(title != nullptr ? title : "", severalLines).c_str(),
                {"TextInputField"}))
         return false;
     AM_View_TextField* field = getField(0);

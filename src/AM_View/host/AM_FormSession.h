@@ -74,7 +74,8 @@ class AM_TextDialogSession : public AM_FormSession {
 public:
     AM_TextDialogSession(AM_ViewMan& viewMan, AM_TextClipboard& clipboard, char* buffer, int32_t length,
                          std::function<void(bool cancelled)> ended);
-    bool open(bool severalLines);
+    // Opens the form under `title`.
+    bool open(bool severalLines, const char* title);
 
 protected:
     void accepted() override;

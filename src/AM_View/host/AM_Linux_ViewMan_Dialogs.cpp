@@ -72,7 +72,8 @@ bool AM_Linux_ViewMan::beginTextInput(AM_ViewControl* control, int32_t length, c
     const int32_t size = std::clamp(length, 1, kMaxTextInput);
     auto session = std::make_unique<AM_TextDialogSession>(*this, textClipboard(), buffer, size,
                                                           tellTextInputEnded(control));
-    if (!session->open(severalLines)) {
+    const char* title = control != nullptr ? control->textInputTitle() : AM_ViewControl::kTextInputTitle;
+    if (!session->open(severalLines, title)) {
         textInputControl = nullptr;
         return false;
     }

@@ -103,7 +103,7 @@ void AM_View_WavetableSelector::openMenu(AM_Point point) {
     }
     host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
     host->addMenuItem(0, kCommandRefresh, "Refresh Wavetables", this, 0, nullptr);
-    host->addMenuItem(0, kCommandShowFolder, "Show in Explorer", this, 0, nullptr);
+    host->addMenuItem(0, kCommandShowFolder, "Show in File Manager", this, 0, nullptr);
     if (currentValue.kind != WavetableFileRecord::kNothing)
         host->addMenuItem(0, kCommandUnload, "Unload Current", this, 0, nullptr);
     host->showPopupMenu(0, 0);

@@ -302,7 +302,7 @@ bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) 
     if (!kept.empty() && owner != nullptr) {
         const std::string text =
             "Could not move " + joinedNames(kept) + " to the Trash. They stay where they are.";
-        owner->showPresetListMessageBox("Move to Recycle Bin failed", text.c_str());
+        owner->showPresetListMessageBox("Move to Trash failed", text.c_str());
     }
     if (kept.size() == files.size()) return false;
     announceFoldersChanged();
@@ -320,7 +320,7 @@ bool ModulePresetList::deleteFolder(PresetFileFolder& folder, bool alreadyGone) 
     if (!alreadyGone && !AM_FilesystemSupport::moveToRecycleBin(directory)) {
         const std::string text =
             "Could not move '" + directory.filename().string() + "' to the Trash. It stays where it is.";
-        if (owner != nullptr) owner->showPresetListMessageBox("Move to Recycle Bin failed", text.c_str());
+        if (owner != nullptr) owner->showPresetListMessageBox("Move to Trash failed", text.c_str());
         return false;
     }
     if (isDatabaseReady()) {

@@ -60,7 +60,7 @@ public:
     bool isDirectoryFolder() override { return true; }
     // Renames through the list (the owner is not used).
     void rename(AM_PresetListOwner* owner, const std::string& newName) override;
-    // "Move to Recycle Bin" deletes the folder through the list; any other action does nothing (false).
+    // "Move to Trash" deletes the folder through the list; any other action does nothing (false).
     bool performMenuAction(const std::string& action, const std::vector<std::string>& arguments) override;
 
     // Whether something exists at the directory.

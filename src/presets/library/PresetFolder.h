@@ -31,7 +31,7 @@ public:
 
     // Operation bits of getAllowedOperations: copy, and the move and copy labels of a drag.
     static constexpr int32_t kDefaultOperations = 52;
-    static constexpr const char* kDeleteLabel = "Move to Recycle Bin";
+    static constexpr const char* kDeleteLabel = "Move to Trash";
 
     // What dropping the session's items here would do; the base takes nothing ("Not Allowed").
     virtual AM_DragDrop::DropAction getDropAction(AM_DragDrop::Session& session);

@@ -203,7 +203,7 @@ TEST_F(PresetManagerView, TheMenuFollowsControlAndThePreferencesAndMarksTheStore
     view->showContextMenu(textOf("Nine", 2), kRightButton, editor->folder("Nine"));
     std::vector<std::string> titles = menuTitles();
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Refresh"), titles.end());
-    EXPECT_NE(std::find(titles.begin(), titles.end(), "Open in Explorer"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Open in File Manager"), titles.end());
     EXPECT_EQ(std::find(titles.begin(), titles.end(), "Consolidate Library"), titles.end());
     editor->viewMan->endMenu();
 
@@ -211,7 +211,7 @@ TEST_F(PresetManagerView, TheMenuFollowsControlAndThePreferencesAndMarksTheStore
     titles = menuTitles();
     EXPECT_EQ(std::find(titles.begin(), titles.end(), "Refresh"), titles.end());
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Consolidate Library"), titles.end());
-    EXPECT_NE(std::find(titles.begin(), titles.end(), "Show in Explorer"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Show in File Manager"), titles.end());
     EXPECT_NE(menuEntry("top level only")->flags & kMenuChecked, 0u) << "the level when none is stored";
     choose("all levels");
     list->getPreferences()[PresetBrowserPreference::consolidateLibrary].set(false);

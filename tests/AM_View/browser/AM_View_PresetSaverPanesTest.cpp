@@ -181,7 +181,7 @@ TEST(PresetSaverPanes, WithoutTheOptionOrTheViewsOrWithTheRightButtonTheModuleMe
         skin.click(osc, c.modifiers);
         const std::vector<std::string> titles = skin.menuTitles();
         EXPECT_EQ(titles, (std::vector<std::string>{"Copy", "Paste", "Save Osc 1 Settings",
-                                                    "Show in Explorer", "-", "Bright", "Warm"}));
+                                                    "Show in File Manager", "-", "Bright", "Warm"}));
         skin.viewMan->endMenu();
         c.change(skin, false);
         ASSERT_NE(skin.folders(), nullptr);

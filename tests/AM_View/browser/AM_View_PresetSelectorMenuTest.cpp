@@ -108,13 +108,18 @@ TEST_F(PresetSelectorMenu, OnEmptySpaceOnlyTheListWideEntriesAreEnabled) {
     std::vector<Shown> expected;
     for (int mark = 1; mark < favouriteTags(); ++mark)
         expected.push_back({"Mark as Favourite " + std::to_string(mark), false});
-    const std::vector<Shown> rest = {
-        {"Mark as Junk", false},     {"Show Junk", true},          {"Select All", true},
-        {"Deselect", false},         {"Rename...", false},         {"Duplicate", false},
-        {"Show in Explorer", false}, {"Convert to native", false}, {"Move to Recycle Bin", false}};
+    const std::vector<Shown> rest = {{"Mark as Junk", false},
+                                     {"Show Junk", true},
+                                     {"Select All", true},
+                                     {"Deselect", false},
+                                     {"Rename...", false},
+                                     {"Duplicate", false},
+                                     {"Show in File Manager", false},
+                                     {"Convert to native", false},
+                                     {"Move to Trash", false}};
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(menu(), expected);
-    // The alternate of "Show in Explorer" needs one selected preset.
+    // The alternate of "Show in File Manager" needs one selected preset.
     const AM_MenuEntry* inBrowser = entry("Show in Browser");
     ASSERT_NE(inBrowser, nullptr);
     EXPECT_NE(inBrowser->flags & kMenuIsAlternate, 0u);
@@ -133,8 +138,8 @@ TEST_F(PresetSelectorMenu, OnEmptySpaceOnlyTheListWideEntriesAreEnabled) {
                                           {"Deselect", false},
                                           {"Rename...", false},
                                           {"Duplicate", false},
-                                          {"Show in Explorer", false},
-                                          {"Move to Recycle Bin", false}}));
+                                          {"Show in File Manager", false},
+                                          {"Move to Trash", false}}));
 }
 
 TEST_F(PresetSelectorMenu, AnUnselectedRowActsAloneASelectedOneForAllAndJunkOnlyForTheClickedOne) {
@@ -153,8 +158,8 @@ TEST_F(PresetSelectorMenu, AnUnselectedRowActsAloneASelectedOneForAllAndJunkOnly
     EXPECT_EQ(markOf("Preset 2"), -1);
 
     rightClick(row(1));
-    ASSERT_NE(entry("Move to Recycle Bin"), nullptr);
-    EXPECT_EQ(entry("Move to Recycle Bin")->flags & kMenuDisabled, 0u);
+    ASSERT_NE(entry("Move to Trash"), nullptr);
+    EXPECT_EQ(entry("Move to Trash")->flags & kMenuDisabled, 0u);
     choose("Mark as Favourite 1");
     EXPECT_EQ(markOf("Preset 1"), 1);
     EXPECT_EQ(markOf("Preset 2"), 1);
@@ -176,7 +181,7 @@ TEST_F(PresetSelectorMenu, MoveToRecycleBinTrashesTheFileEvenAfterTheListWasRead
     ASSERT_EQ(list->getPresets().size(), 3u);
     rightClick(row(0));
     list->readCurrentFolder();
-    choose("Move to Recycle Bin");
+    choose("Move to Trash");
     for (int tick = 0; tick < 3; ++tick)
         editor->viewMan->timerTick();
     EXPECT_FALSE(std::filesystem::exists(editor->local / "Saves/Save A.h2p"));

@@ -322,6 +322,10 @@ TEST_F(PresetSelectorEditor, RenamingToTheSameNameOrToBlanksIsDiscardedAndANewNa
         ASSERT_TRUE(selector->beginPresetRename(*item));
         auto* form = dynamic_cast<AM_TextDialogSession*>(editor->viewMan->getModalSession());
         ASSERT_NE(form, nullptr);
+        const auto* title = dynamic_cast<AM_ViewControl*>(
+            AM_GuiObject::findByName(editor->viewMan->getRootControl(), "ModalFormTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_STREQ(title->getText(), "Rename Preset") << "the box says what the text is for";
         form->getField(0)->setFieldText(c.typed);
         editor->viewMan->inputKeyDown(13, 0);
         editor->viewMan->timerTick();

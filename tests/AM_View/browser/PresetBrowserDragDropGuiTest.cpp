@@ -392,7 +392,7 @@ TEST_F(BrowserDragDropGui, TheListsMenuMovesAPresetToTheTrashAndItsRowGoes) {
     int32_t top = m.border;
     bool found = false;
     for (const AM_PopupRow& each : menu->getLevelRows(0)) {
-        if (each.label == "Move to Recycle Bin") {
+        if (each.label == "Move to Trash") {
             found = true;
             EXPECT_FALSE(each.disabled);
             break;

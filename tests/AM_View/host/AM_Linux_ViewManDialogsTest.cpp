@@ -106,6 +106,7 @@ TEST(LinuxViewManDialogs, TheTextDialogFillsTheCallersBufferBetweenWholeCharacte
     char buffer[5] = "";
     ASSERT_TRUE(editor.viewMan->beginTextInput(nullptr, sizeof buffer, buffer, nullptr, false));
     EXPECT_EQ(editor.textOf("TextInputField"), "...") << "an empty buffer shows three dots, all selected";
+    EXPECT_EQ(editor.textOf("ModalFormTitle"), "Enter Text") << "no control to say what the text is for";
     editor.type("a\xC3\xA9\xE2\x82\xAC");
     EXPECT_EQ(editor.textOf("TextInputField"), "a\xC3\xA9\xE2\x82\xAC");
     editor.key(kEnter);

@@ -98,6 +98,21 @@ TEST(InfoDisplayEditor, TurningAKnobOfTheSkinShowsItsModuleParameterAndValue) {
     EXPECT_EQ(e.editor.viewMan->getInfoRecord(2), nullptr);
 }
 
+// The header's page buttons set the editor's page, a setting of the instance and no sound: the panel keeps
+// the preset's name rather than showing "PAGE" and a number.
+TEST(InfoDisplayEditor, APageChangeKeepsThePresetsName) {
+    InfoDisplayEditor e;
+    const std::vector<std::string> before = e.paint();
+    for (const char* button : {"MidiButton", "SettingsButton", "PresetsButton"}) {
+        SCOPED_TRACE(button);
+        ASSERT_NE(e.editor.control(button), nullptr);
+        e.editor.click(button);
+        e.editor.tick();
+        EXPECT_EQ(e.display->getView(), AM_View_InfoDisplay::View::idle);
+        EXPECT_EQ(e.paint(), before);
+    }
+}
+
 TEST(InfoDisplayEditor, TheChannelPopupSetsTheLayout) {
     InfoDisplayEditor e;
     e.display->setProperty("channel", 0, "YES");

@@ -208,9 +208,9 @@ TEST(WavetableSelector, TheMenuNestsTheTreeSendsTheChosenFileAndUnloads) {
     WavetableRig rig({"Basic/Saw.wav", "Basic/Square.WAV", "Vox/Ah.zim", "Top.wav"});
     ASSERT_NE(rig.selector, nullptr);
     rig.receive(fileRecord("Vox/Ah.zim", WavetableFileRecord::kWavetablesFolder, 0));
-    EXPECT_EQ(rig.menu(),
-              (std::vector<std::string>{"Top.wav", "[Basic]", "Saw.wav", "Square.WAV", "[Vox]", "Ah.zim *",
-                                        "-", "Refresh Wavetables", "Show in Explorer", "Unload Current"}));
+    EXPECT_EQ(rig.menu(), (std::vector<std::string>{"Top.wav", "[Basic]", "Saw.wav", "Square.WAV", "[Vox]",
+                                                    "Ah.zim *", "-", "Refresh Wavetables",
+                                                    "Show in File Manager", "Unload Current"}));
     ASSERT_TRUE(rig.choose("Square.WAV"));
     EXPECT_EQ(rig.path(), "Basic/Square.WAV");
     EXPECT_EQ(rig.record().location, WavetableFileRecord::kWavetablesFolder);
@@ -224,21 +224,21 @@ TEST(WavetableSelector, TheMenuNestsTheTreeSendsTheChosenFileAndUnloads) {
     ASSERT_TRUE(rig.choose("Unload Current"));
     EXPECT_EQ(rig.record().kind, WavetableFileRecord::kNothing);
     EXPECT_EQ(rig.record().location, WavetableFileRecord::kNotFound);
-    EXPECT_EQ(rig.menu().back(), "Show in Explorer") << "nothing left to unload";
+    EXPECT_EQ(rig.menu().back(), "Show in File Manager") << "nothing left to unload";
 
     // A single folder at the top is skipped down to where the tree branches.
     WavetableRig single({"Only/Inner/a.wav", "Only/Inner/b.wav"});
     EXPECT_EQ(single.menu(), (std::vector<std::string>{"a.wav", "b.wav", "-", "Refresh Wavetables",
-                                                       "Show in Explorer", "Unload Current"}));
+                                                       "Show in File Manager", "Unload Current"}));
 }
 
-TEST(WavetableSelector, ShowInExplorerOpensTheTablesFolderAndAFormulaIsEnteredAsText) {
+TEST(WavetableSelector, ShowInFileManagerOpensTheTablesFolderAndAFormulaIsEnteredAsText) {
     WavetableRig rig({"Pads/Glass.wav"});
     ASSERT_NE(rig.selector, nullptr);
     rig.receive(fileRecord("Pads/Glass.wav", WavetableFileRecord::kWavetablesFolder, 0));
     RecordingOpener opener;
     rig.menu();
-    ASSERT_TRUE(rig.choose("Show in Explorer"));
+    ASSERT_TRUE(rig.choose("Show in File Manager"));
     const auto arguments = opener.arguments();
     ASSERT_TRUE(arguments.has_value());
     EXPECT_EQ(*arguments, std::vector<std::string>{(rig.folder / "Pads").string()});

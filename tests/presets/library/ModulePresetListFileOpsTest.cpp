@@ -389,7 +389,7 @@ TEST(ModulePresetListFileOps, WithoutADatabaseTheDiskAloneChanges) {
     folderAt(lib / "Keys")->rename(nullptr, "Pianos");
     EXPECT_TRUE(fs::exists(lib / "Pianos/Drums/Old.h2p"));
     EXPECT_FALSE(folderAt(lib / "Pianos")->performMenuAction("Rename", {}));
-    EXPECT_TRUE(folderAt(lib / "Pianos")->performMenuAction("Move to Recycle Bin", {}));
+    EXPECT_TRUE(folderAt(lib / "Pianos")->performMenuAction("Move to Trash", {}));
     EXPECT_TRUE(fs::exists(home.trash() / "files/Pianos/Drums/Old.h2p"));
     EXPECT_EQ(folderAt(lib / "Pianos"), nullptr);
     EXPECT_TRUE(owner.boxes.empty());
@@ -509,7 +509,7 @@ TEST(ModulePresetListFileOps, PresetsThatCannotGoToTheTrashKeepTheirRowsAndTheUs
     EXPECT_FALSE(library.list->deletePresets(library.list->getSelectedPresets()));
     EXPECT_EQ(library.rows(), rows);
     EXPECT_EQ(library.rig.boxes,
-              std::vector<std::string>{"Move to Recycle Bin failed|Could not move 'Pad.h2p', "
+              std::vector<std::string>{"Move to Trash failed|Could not move 'Pad.h2p', "
                                        "'Soft.h2p' to the Trash. They stay where they are."});
 }
 

@@ -146,7 +146,7 @@ TEST(PresetFolder, TheBaseListsNothingAndAllowsNothing) {
     EXPECT_EQ(folder.getPresetCount(), 0);
     EXPECT_FALSE(folder.canRename() || folder.canDelete() || folder.canCreateSubFolder());
     EXPECT_EQ(folder.getAllowedOperations(0), 52);
-    EXPECT_STREQ(folder.getDeleteLabel(), "Move to Recycle Bin");
+    EXPECT_STREQ(folder.getDeleteLabel(), "Move to Trash");
     EXPECT_FALSE(folder.getTagID().has_value());
     EXPECT_TRUE(folder.canDrag(0));
     folder.setDraggable(false);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +52,45 @@ TEST(FactoryBank, EveryFactoryPresetLoadsInTheRenderToolAndSoundsUnlikeTheDefaul
         EXPECT_NE(readBytes(output), defaultBytes) << entry.path() << " renders as the default settings do";
     }
     EXPECT_GE(presets, 30);
+}
+
+// A preset's feedback dies away: from silence (the tape's own floor as the only input) it stays below
+// -20 dBFS over a whole minute, unless its name says that it runs away.
+TEST(FactoryBank, NoFactoryPresetBuildsFromSilenceUnlessItsNameSaysItRunsAway) {
+    constexpr double kCeilingDb = -20.0;
+    constexpr const char* kRunawayWords[] = {"Runaway", "Spiral"};
+    TempFolder folder("factory-silence");
+    const auto input = folder / "silence.wav";
+    platform::FileReplacement inputFile(input);
+    AudioBuffer silence;
+    silence.sampleRate = 44100;
+    silence.channels.assign(2, std::vector<float>(441, 0.0f));
+    writeFloatWav(inputFile, silence);
+    inputFile.commit();
+
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kFactoryBank)) {
+        if (entry.path().extension() != ".h2p") continue;
+        const std::string name = entry.path().stem().string();
+        const bool runsAway =
+            std::any_of(std::begin(kRunawayWords), std::end(kRunawayWords),
+                        [&](const char* word) { return name.find(word) != std::string::npos; });
+        if (runsAway) continue;
+        ++checked;
+        const auto output = folder / "preset.wav";
+        const ProgramRun run =
+            runProgram(WENDELGRAM_RENDER_PROGRAM,
+                       {input.string(), output.string(), "--tail", "60", "--preset", entry.path().string()});
+        ASSERT_EQ(run.status, 0) << entry.path() << ": " << run.err;
+        const AudioBuffer rendered = readWavFile(output);
+        ASSERT_GE(rendered.frames(), 60 * 44100);
+        float peak = 0.0f;
+        for (const std::vector<float>& channel : rendered.channels)
+            for (float sample : channel)
+                peak = std::max(peak, std::fabs(sample));
+        EXPECT_LT(20.0 * std::log10(std::max(peak, 1e-12f)), kCeilingDb) << name << " builds from silence";
+    }
+    EXPECT_GE(checked, 30);
 }
 
 } // namespace

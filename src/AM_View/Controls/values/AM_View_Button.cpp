@@ -104,7 +104,7 @@ bool AM_View_Button::clientPaneVisible() const {
 
 void AM_View_Button::postParameterInfo() {
     const AM_ViewControl_Port* port = getPortRecord(0);
-    if (port == nullptr || port->parameter == nullptr) return;
+    if (port == nullptr || port->parameter == nullptr || !showsInStatusPanel(*port->parameter)) return;
     if (port->valueToString != nullptr && valueNames.empty()) return;
     AM_ViewControlHost* host = getControlHost();
     AM_ViewInfoRecord* record = host != nullptr ? host->getInfoRecord(0) : nullptr;
