@@ -42,13 +42,26 @@ constexpr auto kLockRetry = std::chrono::milliseconds(20);
 // "-wal" into whatever database has the name in front of it, so a database and these travel together.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
+// The state kept for the whole process is never destroyed: a host may open or close an editor, and so
+// look its folders up, from an exit handler, after the library's statics are gone.
 std::mutex noticeMutex;
-std::string pendingNotice; // under noticeMutex
+std::string& pendingNotice() { // under noticeMutex
+    static auto* notice = new std::string;
+    return *notice;
+}
 
 void addNotice(const std::string& text) {
     const std::lock_guard<std::mutex> guard(noticeMutex);
-    if (!pendingNotice.empty()) pendingNotice += "\n\n";
-    pendingNotice += text;
+    if (!pendingNotice().empty()) pendingNotice() += "\n\n";
+    pendingNotice() += text;
+}
+
+// Whether `user` is new to `seen`, noting it there; `seen` is never destroyed.
+bool firstTimeIn(std::set<fs::path>*& seen, const fs::path& user) {
+    static std::mutex seenMutex;
+    const std::lock_guard<std::mutex> guard(seenMutex);
+    if (seen == nullptr) seen = new std::set<fs::path>;
+    return seen->insert(user).second;
 }
 
 bool anythingAt(const fs::path& path) {
@@ -415,12 +428,8 @@ std::string keyOf(const fs::path& data) {
 // folder, and may have carried everything before: no later carry-over would run to remove it. Looked for
 // once per folder and process, not at every lookup.
 void removeStaleNotesOnce(const fs::path& user) {
-    static std::mutex cleanedMutex;
-    static std::set<fs::path> cleaned;
-    {
-        const std::lock_guard<std::mutex> guard(cleanedMutex);
-        if (!cleaned.insert(user).second) return;
-    }
+    static std::set<fs::path>* cleaned = nullptr;
+    if (!firstTimeIn(cleaned, user)) return;
     platform::removeStaleTemporariesIn(user);
 }
 
@@ -522,12 +531,8 @@ void carryOverUserContent(const fs::path& data, const fs::path& user) {
 }
 
 void noteOlderLayoutUsed(const fs::path& data, const fs::path& user) {
-    static std::mutex toldMutex;
-    static std::set<fs::path> told;
-    {
-        const std::lock_guard<std::mutex> guard(toldMutex);
-        if (!told.insert(user).second) return;
-    }
+    static std::set<fs::path>* told = nullptr;
+    if (!firstTimeIn(told, user)) return;
     const std::string text = "Your presets, preferences and preset database could not be kept in " +
                              user.string() + " (it cannot be created or written); they stay in " +
                              data.string() + " for now.";
@@ -537,7 +542,7 @@ void noteOlderLayoutUsed(const fs::path& data, const fs::path& user) {
 
 std::string takeUserNotice() {
     const std::lock_guard<std::mutex> guard(noticeMutex);
-    return std::exchange(pendingNotice, std::string());
+    return std::exchange(pendingNotice(), std::string());
 }
 
 } // namespace AM_DataFolder
