@@ -2,6 +2,7 @@
 // files, where an install or an update removed them with the plug-in.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <fstream>
@@ -11,8 +12,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "AM_Files/folders/AM_DataFolder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -172,10 +171,12 @@ std::optional<std::string> unitName(const Unit& unit, const fs::path& target) {
 // has the member already is left as it is.
 void placeMember(const fs::path& from, const fs::path& to) {
     if (anythingAt(to)) return;
-    if (::link(from.c_str(), to.c_str()) == 0) return;
-    const int error = errno;
+    std::error_code linked;
+    fs::create_hard_link(from, to, linked);
+    if (!linked) return;
+    const int error = linked.value();
     if (error != EXDEV && error != EPERM && error != EMLINK && error != ENOTSUP)
-        throw std::system_error(error, std::generic_category(), "cannot link " + to.string());
+        throw std::system_error(linked, "cannot link " + to.string());
     if (!copyWhole(from, to))
         throw std::system_error(EEXIST, std::generic_category(), "cannot write " + to.string());
 }
@@ -208,10 +209,13 @@ void carryUnit(const Unit& unit, const fs::path& target) {
                           [](const std::string& suffix) { return !suffix.empty(); });
     for (const std::string& suffix : order)
         placeMember(unit.folder / (unit.base + suffix), target / (*name + suffix));
-    for (const std::string& suffix : order)
-        if (::unlink((unit.folder / (unit.base + suffix)).c_str()) != 0 && errno != ENOENT)
-            throw std::system_error(errno, std::generic_category(),
+    for (const std::string& suffix : order) {
+        std::error_code removed;
+        fs::remove(unit.folder / (unit.base + suffix), removed);
+        if (removed)
+            throw std::system_error(removed,
                                     "cannot remove " + (unit.folder / (unit.base + suffix)).string());
+    }
 }
 
 std::string readSetting(const fs::path& file) {
