@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -62,3 +64,19 @@ public:
     std::filesystem::path folder;
     bool mounted = false;
 };
+
+// Runs `work` in a child process that the kernel kills (SIGXFSZ) at its first write past `bytes` bytes of
+// a file, in the middle of that write, where a kill -9 could land as well; whether it was killed so.
+template <typename Work> bool killedInAWriteBeyond(rlim_t bytes, Work work) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{bytes, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}

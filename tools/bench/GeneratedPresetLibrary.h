@@ -12,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +87,42 @@ inline void everyRunReported(benchmark::internal::Benchmark* bench) {
     const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     const auto most = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
     bench->Iterations(1)->Repetitions(5)->ComputeStatistics("min", least)->ComputeStatistics("max", most);
+}
+
+// The floor of a scan or a start: every entry below `folder` listed and stat-ed, in C (opendir, readdir,
+// fstatat), and with `read` the first 4 KiB of each file read (a preset's header lies in them); answers how
+// many files there are.
+inline std::size_t walkTheFloor(int parent, const char* name, bool read) {
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return 0;
+    DIR* listing = ::fdopendir(folder);
+    if (listing == nullptr) {
+        ::close(folder);
+        return 0;
+    }
+    std::size_t files = 0;
+    char buffer[4096];
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.') continue;
+        struct stat status {};
+        if (::fstatat(folder, entry->d_name, &status, 0) != 0) continue;
+        if (S_ISDIR(status.st_mode)) {
+            files += walkTheFloor(folder, entry->d_name, read);
+            continue;
+        }
+        ++files;
+        if (!read) continue;
+        const int file = ::openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC);
+        if (file < 0) continue;
+        benchmark::DoNotOptimize(::read(file, buffer, sizeof buffer));
+        ::close(file);
+    }
+    ::closedir(listing);
+    return files;
+}
+
+inline std::size_t walkTheFloor(const std::filesystem::path& presets, bool read) {
+    return walkTheFloor(AT_FDCWD, presets.c_str(), read);
 }
 
 } // namespace generated_presets

@@ -7,11 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include "GeneratedPresetLibrary.h"
@@ -128,42 +123,6 @@ void resetPeakResidentMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The floor of a scan: every entry below `folder` listed and stat-ed, in C (opendir, readdir, fstatat), and
-// with `read` the first 4 KiB of each file read (a preset's header lies in them); answers how many files
-// there are.
-std::size_t walkTheFloor(int parent, const char* name, bool read) {
-    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return 0;
-    DIR* listing = fdopendir(folder);
-    if (listing == nullptr) {
-        close(folder);
-        return 0;
-    }
-    std::size_t files = 0;
-    char buffer[4096];
-    while (const dirent* entry = readdir(listing)) {
-        if (entry->d_name[0] == '.') continue;
-        struct stat status {};
-        if (fstatat(folder, entry->d_name, &status, 0) != 0) continue;
-        if (S_ISDIR(status.st_mode)) {
-            files += walkTheFloor(folder, entry->d_name, read);
-            continue;
-        }
-        ++files;
-        if (!read) continue;
-        const int file = openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC);
-        if (file < 0) continue;
-        benchmark::DoNotOptimize(::read(file, buffer, sizeof buffer));
-        close(file);
-    }
-    closedir(listing);
-    return files;
-}
-
-std::size_t walkTheFloor(const std::filesystem::path& presets, bool read) {
-    return walkTheFloor(AT_FDCWD, presets.c_str(), read);
-}
-
 // The floors of a scan: every preset file of the library stat-ed and its first 4 KiB read (as the walk
 // finds them), and only stat-ed. The page cache is warm, as it is for the scans.
 void BM_ReadFloorOfTheLibrary(benchmark::State& state) {
@@ -172,7 +131,7 @@ void BM_ReadFloorOfTheLibrary(benchmark::State& state) {
     std::size_t files = 0;
     const double cpuStart = generated_presets::processCpuSeconds();
     for (auto _ : state)
-        files = walkTheFloor(presets.presets, read);
+        files = generated_presets::walkTheFloor(presets.presets, read);
     state.counters["files"] = static_cast<double>(files);
     // Beside the scan's cpu_s: on a loaded machine the ratio of the two CPU times says more than the walls.
     state.counters["cpu_s"] = (generated_presets::processCpuSeconds() - cpuStart) /
@@ -198,7 +157,7 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const double floorStart = generated_presets::processCpuSeconds();
-        walkTheFloor(presets.presets, true);
+        generated_presets::walkTheFloor(presets.presets, true);
         const double floorCpuSeconds = generated_presets::processCpuSeconds() - floorStart;
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(presets.database.string() + suffix);

@@ -7,8 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,29 +144,6 @@ CachedLibrary& cachedLibrary(int presets) {
         if (library->presetCount == presets) return *library;
     libraries.push_back(std::make_unique<CachedLibrary>(presets));
     return *libraries.back();
-}
-
-// The floor of a start: every entry of the tree listed and stat-ed, in C (opendir, readdir, fstatat).
-std::size_t statWalk(int parent, const char* name) {
-    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return 0;
-    DIR* listing = fdopendir(folder);
-    if (listing == nullptr) {
-        close(folder);
-        return 0;
-    }
-    std::size_t files = 0;
-    while (const dirent* entry = readdir(listing)) {
-        if (entry->d_name[0] == '.') continue;
-        struct stat status {};
-        if (fstatat(folder, entry->d_name, &status, 0) != 0) continue;
-        if (S_ISDIR(status.st_mode))
-            files += statWalk(folder, entry->d_name);
-        else
-            ++files;
-    }
-    closedir(listing);
-    return files;
 }
 
 // The size and modification time of a file, or nothing when it is missing.
@@ -321,7 +296,7 @@ void BM_StartBesideStatWalk(benchmark::State& state) {
         state.ResumeTiming();
         std::size_t walkedFiles = 0;
         const Spent walk = measure([&] {
-            walkedFiles = statWalk(AT_FDCWD, library.presetsFolder().c_str());
+            walkedFiles = generated_presets::walkTheFloor(library.presetsFolder(), false);
             return 0.0;
         });
 

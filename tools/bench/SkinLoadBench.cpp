@@ -53,8 +53,8 @@ struct Editor {
     std::unique_ptr<AM_AGG_ViewMan> viewMan;
 };
 
-void BM_SkinRead(benchmark::State& state) {
-    const std::string script = scriptOf(state.range(0), state.range(1));
+// Times reading `script` into a new editor's view manager, the editor made and gone outside the timing.
+void timeReads(benchmark::State& state, const std::string& script) {
     for (auto _ : state) {
         state.PauseTiming();
         Editor editor;
@@ -64,6 +64,11 @@ void BM_SkinRead(benchmark::State& state) {
         editor.viewMan.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_SkinRead(benchmark::State& state) {
+    const std::string script = scriptOf(state.range(0), state.range(1));
+    timeReads(state, script);
 }
 // Rows of 100 knobs to a pane, as a generated skin has them, and all knobs in one flat list.
 void sizes(benchmark::internal::Benchmark* bench) {
@@ -126,15 +131,7 @@ std::string hostileScript(int64_t kind, int64_t megabytes) {
 
 void BM_SkinReadHostile(benchmark::State& state) {
     const std::string script = hostileScript(state.range(0), state.range(1));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Editor editor;
-        state.ResumeTiming();
-        editor.viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
-        state.PauseTiming();
-        editor.viewMan.reset();
-        state.ResumeTiming();
-    }
+    timeReads(state, script);
     state.counters["MB"] = static_cast<double>(script.size()) / (1 << 20);
 }
 void hostileSizes(benchmark::internal::Benchmark* bench) {

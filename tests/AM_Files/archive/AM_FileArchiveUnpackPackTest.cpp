@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "AM_Files/archive/AM_FileArchivePack.h"
 #include "AM_Files/archive/AM_FileArchiveUnpack.h"
 #include "support/LogCapture.h"
 #include "support/SoundSetFixture.h"
+#include "support/WriteFaults.h"
 
 namespace {
 
@@ -237,19 +237,9 @@ TEST_F(ArchiveUnpackPack, AnUnpackKilledInTheMiddleOfAWriteLeavesNoCutFileUnderI
     writeFile(set, "Presets/Wendelgram/Bank/C.h2p", noise(10, 3));
     const fs::path archive = work / "Set.ziv-soundset";
     zipFolder(set, archive);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_DFL);
-        const struct rlimit limit { 4096, RLIM_INFINITY };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    ASSERT_TRUE(killedInAWriteBeyond(4096, [&] {
         AM_FileArchive::unpackToFolder({archive}, std::nullopt, true, progress, context("Skip"));
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
-        << "the unpack was not killed: " << status;
+    })) << "the unpack was not killed";
     int listed = 0;
     for (const auto& entry : fs::recursive_directory_iterator(work / "Set")) {
         const std::string name = entry.path().filename().string();

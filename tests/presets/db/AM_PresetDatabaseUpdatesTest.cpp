@@ -32,6 +32,18 @@ bool tickUntilTold(AM_Presets::Database& database, DatabaseState state) {
     return true;
 }
 
+// Opens a holder of the lock on the rig's presets, lets it scan them, then a follower without the lock,
+// and ticks both until they have told that they are ready; false where one did not get there.
+bool openHolderAndFollower(const PresetDatabaseRig& rig, std::shared_ptr<AM_Presets::Database>& holder,
+                           std::shared_ptr<AM_Presets::Database>& follower) {
+    holder = rig.make();
+    if (!rig.open(*holder) || !PresetDatabaseRig::waitForScan(*holder) ||
+        !tickUntilTold(*holder, DatabaseState::ready))
+        return false;
+    follower = rig.make();
+    return !rig.open(*follower) && tickUntilTold(*follower, DatabaseState::ready);
+}
+
 TEST(AM_PresetDatabaseUpdates, ADelegateIsToldTheLastStateAtOnceAndEveryChangeOnTheTick) {
     PresetDatabaseRig rig;
     rig.writePreset("Pads/a.h2p", "Bank:\n'B'\n");
@@ -126,13 +138,8 @@ TEST(AM_PresetDatabaseUpdates, IdleTicksAskNothingAndEachObjectFollowsTheOthersW
     AM_Sqlite::countStatements();
     PresetDatabaseRig rig;
     rig.writePreset("a.h2p", "Bank:\n'B'\n");
-    auto holder = rig.make();
-    ASSERT_TRUE(rig.open(*holder));
-    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
-    ASSERT_TRUE(tickUntilTold(*holder, DatabaseState::ready));
-    auto follower = rig.make();
-    EXPECT_FALSE(rig.open(*follower));
-    ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
+    std::shared_ptr<AM_Presets::Database> holder, follower;
+    ASSERT_TRUE(openHolderAndFollower(rig, holder, follower));
     AM_Presets::DatabaseImpl& held = holder->getImpl();
     AM_Presets::DatabaseImpl& following = follower->getImpl();
     const auto idleStatements = [&] {
@@ -180,13 +187,8 @@ TEST(AM_PresetDatabaseUpdates, AnotherObjectFollowsEachChangeOnceItIsCommitted) 
     PresetDatabaseRig rig;
     for (const char* name : {"a.h2p", "b.h2p", "c.h2p", "d.h2p"})
         rig.writePreset(name, "Bank:\n'B'\n");
-    auto holder = rig.make();
-    ASSERT_TRUE(rig.open(*holder));
-    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
-    ASSERT_TRUE(tickUntilTold(*holder, DatabaseState::ready));
-    auto follower = rig.make();
-    EXPECT_FALSE(rig.open(*follower));
-    ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
+    std::shared_ptr<AM_Presets::Database> holder, follower;
+    ASSERT_TRUE(openHolderAndFollower(rig, holder, follower));
     AM_Presets::DatabaseImpl& held = holder->getImpl();
     AM_Presets::DatabaseImpl& following = follower->getImpl();
     const std::string folder = held.getPresetPath(*held.getPresetID(rig.presets / "a.h2p"));
@@ -239,13 +241,8 @@ TEST(AM_PresetDatabaseUpdates, AnotherObjectFollowsEachChangeOnceItIsCommitted) 
 TEST(AM_PresetDatabaseUpdates, ASaveIntoAnExistingFolderLeavesTheOtherObjectsFolderTreesAsTheyAre) {
     PresetDatabaseRig rig;
     rig.writePreset("Pads/a.h2p", "Bank:\n'B'\n");
-    auto holder = rig.make();
-    ASSERT_TRUE(rig.open(*holder));
-    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
-    ASSERT_TRUE(tickUntilTold(*holder, DatabaseState::ready));
-    auto follower = rig.make();
-    EXPECT_FALSE(rig.open(*follower));
-    ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
+    std::shared_ptr<AM_Presets::Database> holder, follower;
+    ASSERT_TRUE(openHolderAndFollower(rig, holder, follower));
     AM_Presets::DatabaseImpl& held = holder->getImpl();
     AM_Presets::DatabaseImpl& following = follower->getImpl();
     // Each has read the trees once since the holder's scan saved them.

@@ -4,15 +4,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "presets/library/PresetFolderDragDrop.h"
 #include "support/FifoTrap.h"
 #include "support/SoundSetFixture.h"
 #include "support/TempFolder.h"
+#include "support/WriteFaults.h"
 
 // A ZIP archive dropped on a folder of the preset browser, as unpackArchiveInto takes it: what it refuses,
 // whole or member by member, and that every refusal reaches the user with its reason.
@@ -134,18 +131,7 @@ TEST(PresetArchiveDrops, ADropKilledInTheMiddleOfAWriteLeavesNoCutPresetUnderIts
                                                      "z.writestr('Strings/A.h2p', head + b'a' * 1000)\n"
                                                      "z.writestr('Strings/B.h2p', head + b'b' * 6000)\n");
     fs::create_directories(drop.destination);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_DFL);
-        const struct rlimit limit { 4096, RLIM_INFINITY };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        drop.drop(archive);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the drop was not killed: " << status;
+    ASSERT_TRUE(killedInAWriteBeyond(4096, [&] { drop.drop(archive); })) << "the drop was not killed";
     const std::string head = "#AM=Wendelgram\n#cm=main\n";
     EXPECT_EQ(readFileBytes(drop.destination / "Strings/A.h2p"), head + std::string(1000, 'a'));
     EXPECT_FALSE(fs::exists(drop.destination / "Strings/B.h2p")) << "a cut preset under its name";
