@@ -2,6 +2,7 @@
 // files, where an install or an update removed them with the plug-in.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -41,26 +42,34 @@ constexpr auto kLockRetry = std::chrono::milliseconds(20);
 // "-wal" into whatever database has the name in front of it, so a database and these travel together.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
-// The state kept for the whole process is never destroyed: a host may open or close an editor, and so
-// look its folders up, from an exit handler, after the library's statics are gone.
-std::mutex noticeMutex;
-std::string& pendingNotice() { // under noticeMutex
-    static auto* notice = new std::string;
-    return *notice;
-}
+// What the process notes for the user and the folders it has seen. A host may open or close an editor, and
+// so look its folders up, from an exit handler after the library's statics are destroyed: `notesGone`, which
+// needs no destruction, says so, and the notes are left alone from then on. (Notes that are never destroyed
+// would stay behind as leaks once a host unloads the library.)
+std::atomic<bool> notesGone{false};
+struct Notes {
+    std::mutex mutex;
+    std::string pending;              // under mutex
+    std::set<fs::path> cleaned, told; // under mutex
+    Notes() = default;
+    Notes(const Notes&) = delete;
+    Notes& operator=(const Notes&) = delete;
+    ~Notes() { notesGone = true; }
+};
+Notes notes;
 
 void addNotice(const std::string& text) {
-    const std::lock_guard<std::mutex> guard(noticeMutex);
-    if (!pendingNotice().empty()) pendingNotice() += "\n\n";
-    pendingNotice() += text;
+    if (notesGone) return;
+    const std::lock_guard<std::mutex> guard(notes.mutex);
+    if (!notes.pending.empty()) notes.pending += "\n\n";
+    notes.pending += text;
 }
 
-// Whether `user` is new to `seen`, noting it there; `seen` is never destroyed.
-bool firstTimeIn(std::set<fs::path>*& seen, const fs::path& user) {
-    static std::mutex seenMutex;
-    const std::lock_guard<std::mutex> guard(seenMutex);
-    if (seen == nullptr) seen = new std::set<fs::path>;
-    return seen->insert(user).second;
+// Whether `user` is new to `seen` (one of the notes' sets), noting it there; false once the notes are gone.
+bool firstTimeIn(std::set<fs::path> Notes::*seen, const fs::path& user) {
+    if (notesGone) return false;
+    const std::lock_guard<std::mutex> guard(notes.mutex);
+    return (notes.*seen).insert(user).second;
 }
 
 bool anythingAt(const fs::path& path) {
@@ -432,8 +441,7 @@ std::string keyOf(const fs::path& data) {
 // folder, and may have carried everything before: no later carry-over would run to remove it. Looked for
 // once per folder and process, not at every lookup.
 void removeStaleNotesOnce(const fs::path& user) {
-    static std::set<fs::path>* cleaned = nullptr;
-    if (!firstTimeIn(cleaned, user)) return;
+    if (!firstTimeIn(&Notes::cleaned, user)) return;
     platform::removeStaleTemporariesIn(user);
 }
 
@@ -535,8 +543,7 @@ void carryOverUserContent(const fs::path& data, const fs::path& user) {
 }
 
 void noteOlderLayoutUsed(const fs::path& data, const fs::path& user) {
-    static std::set<fs::path>* told = nullptr;
-    if (!firstTimeIn(told, user)) return;
+    if (!firstTimeIn(&Notes::told, user)) return;
     const std::string text = "Your presets, preferences and preset database could not be kept in " +
                              user.string() + " (it cannot be created or written); they stay in " +
                              data.string() + " for now.";
@@ -545,8 +552,9 @@ void noteOlderLayoutUsed(const fs::path& data, const fs::path& user) {
 }
 
 std::string takeUserNotice() {
-    const std::lock_guard<std::mutex> guard(noticeMutex);
-    return std::exchange(pendingNotice(), std::string());
+    if (notesGone) return {};
+    const std::lock_guard<std::mutex> guard(notes.mutex);
+    return std::exchange(notes.pending, std::string());
 }
 
 } // namespace AM_DataFolder
