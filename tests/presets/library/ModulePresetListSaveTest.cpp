@@ -369,27 +369,6 @@ TEST(ModulePresetListSave, AFolderThatTakesNoFileShowsTheFailureAndChangesNothin
     }
 }
 
-// Lets the process write files of at most `bytes` bytes until the end of the scope: a write beyond fails
-// (EFBIG) as on a full disk, for the superuser too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        ::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved{};
-    sighandler_t previousHandler;
-};
-
 TEST(ModulePresetListSave, AWriteThatFailsHalfwayLeavesTheOldPresetWholeAndTheCurrentPresetAsItWas) {
     SaveLibrary library;
     ASSERT_TRUE(library.ready);
@@ -400,7 +379,7 @@ TEST(ModulePresetListSave, AWriteThatFailsHalfwayLeavesTheOldPresetWholeAndTheCu
     library.rig.engineState = bytesOf(std::string(64 * 1024, 'n'));
     LogCapture log;
     {
-        const FileSizeLimit limit(4096);
+        const FileSizeCeiling limit(4096);
         EXPECT_FALSE(library.saveNamed("Pad", true));
     }
     EXPECT_EQ(contentOf(library.local("Pads/Pad.h2p")), original);
@@ -529,7 +508,7 @@ TEST(ModulePresetListSave, AnNksBackupAndSaveThatCannotBeWrittenKeepsTheOldFileA
     library.rig.engineState = bytesOf("#AM=Wendelgram\n" + std::string(256 * 1024, 'n'));
     library.dialogs.optionAnswers.push_back(kBackupAndSave);
     {
-        const FileSizeLimit limit(64 * 1024);
+        const FileSizeCeiling limit(64 * 1024);
         EXPECT_FALSE(library.saveNamed("Pad"));
     }
     EXPECT_EQ(contentOf(file), older);
