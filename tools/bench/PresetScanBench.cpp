@@ -57,17 +57,24 @@ std::string scanPresetBody(std::size_t bytes) {
 // process of its own, builds a library from a finished one by set statements in one transaction, in the
 // order the scan writes (the tables, their rows, the indexes by sorting, the text index filled from the rows,
 // the statistics), commits, copies the journal into the file and closes, as the scan's connection does.
-// The schema is the finished library's own, so that the two stay the same as the schema changes.
+// The schema is the finished library's own, so that the two stay the same as the schema changes. Without
+// the journal the shell writes a new file as a first scan built beside the library and renamed into place
+// would (no journal, one sync at the commit, then the WAL journal mode): what that form could save at most.
 constexpr const char* kShell = "/usr/bin/sqlite3";
 
-std::string shellScript(const std::filesystem::path& finished) {
+enum class ShellJournal { wal, none };
+
+std::string shellScript(const std::filesystem::path& finished, ShellJournal journal) {
     const AM_Sqlite::Connection from = AM_Sqlite::openDatabaseReadOnly(finished);
     const auto each = [&](const char* sql, const std::function<void(const std::string&)>& use) {
         AM_Sqlite::Statement statement(from, sql);
         while (statement.step() == SQLITE_ROW)
             use(statement.columnText(0));
     };
-    std::string script = "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;PRAGMA wal_autocheckpoint=0;\n";
+    std::string script =
+        journal == ShellJournal::wal
+            ? "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;PRAGMA wal_autocheckpoint=0;\n"
+            : "PRAGMA journal_mode=OFF;PRAGMA synchronous=FULL;\n";
     script += "ATTACH '" + finished.string() + "' AS finished;\nBEGIN;\n";
     std::vector<std::string> tables;
     each("SELECT name FROM sqlite_master WHERE type='table' AND sql NOT LIKE 'CREATE VIRTUAL%' AND name NOT "
@@ -89,8 +96,9 @@ std::string shellScript(const std::filesystem::path& finished) {
               "|| char(1) FROM main.presets;\n";
     each("SELECT sql FROM sqlite_master WHERE name='presetText_terms' OR type='trigger' ORDER BY rowid;",
          [&](const std::string& sql) { script += sql + ";\n"; });
-    script += "ANALYZE itp;PRAGMA analysis_limit=400;ANALYZE presets;PRAGMA analysis_limit=0;\n"
-              "COMMIT;\nPRAGMA wal_checkpoint(PASSIVE);\n";
+    script += "ANALYZE itp;PRAGMA analysis_limit=400;ANALYZE presets;PRAGMA analysis_limit=0;\nCOMMIT;\n";
+    script +=
+        journal == ShellJournal::wal ? "PRAGMA wal_checkpoint(PASSIVE);\n" : "PRAGMA journal_mode=WAL;\n";
     return script;
 }
 
@@ -161,11 +169,13 @@ struct ScanLibrary {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    // The CPU seconds of the sqlite3 shell building a library from the scanned one (see shellScript).
-    double shellCost() const {
+    // The CPU seconds of the sqlite3 shell building a library from a copy of the scanned one (see
+    // shellScript), or a negative value when it failed.
+    double shellCost(ShellJournal journal) const {
         std::filesystem::copy_file(database, finished, std::filesystem::copy_options::overwrite_existing);
-        std::ofstream(script, std::ios::binary) << shellScript(finished);
+        std::ofstream(script, std::ios::binary) << shellScript(finished, journal);
         const double seconds = shellCpuSeconds(script, shellLibrary);
+        if (seconds < 0) return seconds;
         const AM_Sqlite::Connection built = AM_Sqlite::openDatabaseReadOnly(shellLibrary);
         if (AM_Sqlite::queryInt64(built, "SELECT count(*) FROM presets;") != presetCount) return -1;
         return seconds;
@@ -241,7 +251,8 @@ BENCHMARK(BM_ReadFloorOfTheLibrary)
 // scan's memory does not grow with the library. Before each scan, outside its time, the read floor walks
 // the same files: x_floor is the scans' CPU time over the floor's, each pair taken moments apart, which a
 // load that comes and goes on a shared machine moves far less than the two benchmarks run one after the
-// other.
+// other. After each scan, outside its time, the sqlite3 shell writes the same rows (shellScript) with the
+// journal and without: x_shell_floor is the whole scan's CPU time over the shell's plus the floor's.
 void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
     ScanLibrary& presets = scanLibrary(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -273,8 +284,10 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         const double closeCpuSeconds = generated_presets::processCpuSeconds() - closeCpuStart;
         const double closeSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count();
-        const double shellSeconds = presets.shellCost();
-        if (shellSeconds < 0) state.SkipWithError("the sqlite3 shell failed on the scan's statements");
+        const double shellSeconds = presets.shellCost(ShellJournal::wal);
+        const double newFileSeconds = presets.shellCost(ShellJournal::none);
+        if (shellSeconds < 0 || newFileSeconds < 0)
+            state.SkipWithError("the sqlite3 shell failed on the scan's statements");
         state.ResumeTiming();
         const double wholeCpuSeconds = cpuSeconds + closeCpuSeconds;
         state.counters["files"] = static_cast<double>(timings.files);
@@ -287,6 +300,7 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         state.counters["x_floor"] = floorCpuSeconds > 0 ? cpuSeconds / floorCpuSeconds : 0;
         state.counters["close_cpu_s"] = closeCpuSeconds;
         state.counters["shell_cpu_s"] = shellSeconds;
+        state.counters["shell_nojournal_cpu_s"] = newFileSeconds;
         // The goal's measure: the whole scan's CPU time, the close included, over SQLite's own for the same
         // rows plus the read floor, all three of this run.
         state.counters["x_shell_floor"] =
