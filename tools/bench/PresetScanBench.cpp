@@ -3,15 +3,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_Sqlite.h"
 #include "presets/library/AM_PresetFileOperations.h"
 #include "support/TempFolder.h"
 
@@ -42,6 +51,82 @@ std::string scanPresetBody(std::size_t bytes) {
     std::string body = "#AM=Wendelgram\n#cm=main\n";
     generated_presets::appendParameterLines(body, bytes);
     return body;
+}
+
+// SQLite's own cost of what a first scan writes, the baseline of the scan's SQL: the sqlite3 shell, a
+// process of its own, builds a library from a finished one by set statements in one transaction, in the
+// order the scan writes (the tables, their rows, the indexes by sorting, the text index filled from the rows,
+// the statistics), commits, copies the journal into the file and closes, as the scan's connection does.
+// The schema is the finished library's own, so that the two stay the same as the schema changes. Without
+// the journal the shell writes a new file as a first scan built beside the library and renamed into place
+// would (no journal, one sync at the commit, then the WAL journal mode): what that form could save at most.
+constexpr const char* kShell = "/usr/bin/sqlite3";
+
+enum class ShellJournal { wal, none };
+
+std::string shellScript(const std::filesystem::path& finished, ShellJournal journal) {
+    const AM_Sqlite::Connection from = AM_Sqlite::openDatabaseReadOnly(finished);
+    const auto each = [&](const char* sql, const std::function<void(const std::string&)>& use) {
+        AM_Sqlite::Statement statement(from, sql);
+        while (statement.step() == SQLITE_ROW)
+            use(statement.columnText(0));
+    };
+    std::string script =
+        journal == ShellJournal::wal
+            ? "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;PRAGMA wal_autocheckpoint=0;\n"
+            : "PRAGMA journal_mode=OFF;PRAGMA synchronous=FULL;\n";
+    script += "ATTACH '" + finished.string() + "' AS finished;\nBEGIN;\n";
+    std::vector<std::string> tables;
+    each("SELECT name FROM sqlite_master WHERE type='table' AND sql NOT LIKE 'CREATE VIRTUAL%' AND name NOT "
+         "LIKE 'sqlite%' AND name NOT LIKE 'presetText%' ORDER BY rowid;",
+         [&](const std::string& name) { tables.push_back(name); });
+    for (const std::string& table : tables) {
+        each(("SELECT sql FROM sqlite_master WHERE name='" + table + "';").c_str(),
+             [&](const std::string& sql) { script += sql + ";\n"; });
+        script += "INSERT INTO main.\"" + table + "\" SELECT * FROM finished.\"" + table + "\";\n";
+    }
+    each("SELECT sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid;",
+         [&](const std::string& sql) { script += sql + ";\n"; });
+    each("SELECT sql FROM sqlite_master WHERE name='presetText';",
+         [&](const std::string& sql) { script += sql + ";\n"; });
+    // The texts the text index holds, as its triggers give them (each lower-cased and ended by char(1)).
+    script += "INSERT INTO presetText(presetText, rank) VALUES('hashsize', 8388608);\n"
+              "INSERT INTO presetText(rowid, name, author, desc, use, bank) SELECT presetID, lower(name) || "
+              "char(1), lower(author) || char(1), lower(desc) || char(1), lower(use) || char(1), lower(bank) "
+              "|| char(1) FROM main.presets;\n";
+    each("SELECT sql FROM sqlite_master WHERE name='presetText_terms' OR type='trigger' ORDER BY rowid;",
+         [&](const std::string& sql) { script += sql + ";\n"; });
+    script += "ANALYZE itp;PRAGMA analysis_limit=400;ANALYZE presets;PRAGMA analysis_limit=0;\nCOMMIT;\n";
+    script +=
+        journal == ShellJournal::wal ? "PRAGMA wal_checkpoint(PASSIVE);\n" : "PRAGMA journal_mode=WAL;\n";
+    return script;
+}
+
+// Runs the shell on `script` into a new library `target`; answers the child's CPU seconds, or a negative
+// value when it failed.
+double shellCpuSeconds(const std::filesystem::path& script, const std::filesystem::path& target) {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(target.string() + suffix);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, script.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = kShell;
+    std::string bail = "-bail";
+    std::string file = target.string();
+    char* arguments[] = {program.data(), bail.data(), file.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, kShell, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Presets of 2 to 8 KB, 100 to a folder three levels deep (at 50,000: 500 folders, 10 x 10 x 5), each with
@@ -84,12 +169,27 @@ struct ScanLibrary {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    // The CPU seconds of the sqlite3 shell building a library from a copy of the scanned one (see
+    // shellScript), or a negative value when it failed.
+    double shellCost(ShellJournal journal) const {
+        std::filesystem::copy_file(database, finished, std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(script, std::ios::binary) << shellScript(finished, journal);
+        const double seconds = shellCpuSeconds(script, shellLibrary);
+        if (seconds < 0) return seconds;
+        const AM_Sqlite::Connection built = AM_Sqlite::openDatabaseReadOnly(shellLibrary);
+        if (AM_Sqlite::queryInt64(built, "SELECT count(*) FROM presets;") != presetCount) return -1;
+        return seconds;
+    }
+
     int presetCount;
     TempFolder folder{"scanbench"};
     std::filesystem::path tagList = folder / "Wendelgram_Presets.tags";
     std::filesystem::path mapping = folder / "Wendelgram.nksmap";
     std::filesystem::path presets = folder / "presets";
     std::filesystem::path database = folder / "Wendelgram_Presets.db";
+    std::filesystem::path finished = folder / "finished.db";
+    std::filesystem::path script = folder / "shell.sql";
+    std::filesystem::path shellLibrary = folder / "shell.db";
     bool scanned = false;
 };
 
@@ -151,7 +251,8 @@ BENCHMARK(BM_ReadFloorOfTheLibrary)
 // scan's memory does not grow with the library. Before each scan, outside its time, the read floor walks
 // the same files: x_floor is the scans' CPU time over the floor's, each pair taken moments apart, which a
 // load that comes and goes on a shared machine moves far less than the two benchmarks run one after the
-// other.
+// other. After each scan, outside its time, the sqlite3 shell writes the same rows (shellScript) with the
+// journal and without: x_shell_floor is the whole scan's CPU time over the shell's plus the floor's.
 void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
     ScanLibrary& presets = scanLibrary(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -174,13 +275,21 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         const AM_Presets::ScanTimings timings = database->getImpl().lastScanTimings();
         if (timings.files != static_cast<std::size_t>(presets.presetCount))
             state.SkipWithError("not every preset was indexed");
-        // The close (a checkpoint of what the journal still holds) is timed apart.
+        // The close (a checkpoint of what the journal still holds) is timed apart; its CPU time is the
+        // scan's, as the journal copy the scan thread runs after the library is ready is.
         state.PauseTiming();
         const auto closing = std::chrono::steady_clock::now();
+        const double closeCpuStart = generated_presets::processCpuSeconds();
         database.reset();
+        const double closeCpuSeconds = generated_presets::processCpuSeconds() - closeCpuStart;
         const double closeSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count();
+        const double shellSeconds = presets.shellCost(ShellJournal::wal);
+        const double newFileSeconds = presets.shellCost(ShellJournal::none);
+        if (shellSeconds < 0 || newFileSeconds < 0)
+            state.SkipWithError("the sqlite3 shell failed on the scan's statements");
         state.ResumeTiming();
+        const double wholeCpuSeconds = cpuSeconds + closeCpuSeconds;
         state.counters["files"] = static_cast<double>(timings.files);
         state.counters["walk_s"] = timings.walk;
         state.counters["read_s"] = timings.read;
@@ -189,6 +298,13 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         state.counters["cpu_s"] = cpuSeconds;
         state.counters["floor_cpu_s"] = floorCpuSeconds;
         state.counters["x_floor"] = floorCpuSeconds > 0 ? cpuSeconds / floorCpuSeconds : 0;
+        state.counters["close_cpu_s"] = closeCpuSeconds;
+        state.counters["shell_cpu_s"] = shellSeconds;
+        state.counters["shell_nojournal_cpu_s"] = newFileSeconds;
+        // The goal's measure: the whole scan's CPU time, the close included, over SQLite's own for the same
+        // rows plus the read floor, all three of this run.
+        state.counters["x_shell_floor"] =
+            shellSeconds + floorCpuSeconds > 0 ? wholeCpuSeconds / (shellSeconds + floorCpuSeconds) : 0;
         state.counters["peak_MiB"] = peakMiB;
     }
     presets.scanned = true;
