@@ -35,5 +35,13 @@ bool isPairLookup(const std::string& match);
 std::string boundingIndexQuery(const std::string& match);
 // The trigram lists the text index reads for `match`: one per trigram of each of its phrases.
 std::int64_t indexQueryTrigrams(const std::string& match);
+// The count of a text part whose words are all looked up in the text index (`lookupsQuery`, exact), without
+// tags, of the presets that are not junk (unless `includeJunk`) and hold none of the `excluded` tags: every
+// match the index finds, less the marked presets that hold the words, each tested by the words' LIKE
+// conditions (which find what the index finds). Probing every match against the marked presets cost half
+// as much as the index's count itself at 200,000 presets, where the marked presets are few; and a test of
+// every marked preset costs no more than the plain count's test of every preset.
+std::string lessMarkedCountSql(const std::string& lookupsQuery, const std::string& searchString,
+                               const std::vector<std::int64_t>& excluded, bool includeJunk);
 
 } // namespace AM_Presets

@@ -130,3 +130,59 @@ TEST(AM_SearchPlan, AListOfANamePatternWithTagsWalksOnlyItsRangeOfNames) {
                                                                                             << plan;
     }
 }
+
+// A count of words alone, every one looked up in the text index, counts the index's matches less the
+// junk-marked presets and those with an excluded tag that hold the words: the same count as the words'
+// LIKE conditions on every row, for junk shown or not, excluded tags or none, a marked preset removed with
+// its tag rows left, and a choice of words. Words with a tag, and words the index cannot answer whole,
+// count as before.
+TEST(AM_SearchPlan, ACountOfLookedUpWordsLessTheMarkedPresetsCountsTheSame) {
+    SearchFixture fixture;
+    const AM_Tags::Description& catalogue = fixture.catalogue();
+    const auto tagID = [&catalogue](const char* path) {
+        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
+        return found.empty() ? std::int64_t{-1} : found.back();
+    };
+    // A junk-marked preset holding "tape", removed with its marks kept.
+    const std::vector<std::int64_t> junkTape = fixture.idsOf(
+        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
+        "WHERE p.name LIKE '%tape%' ORDER BY p.presetID LIMIT 1;");
+    ASSERT_EQ(junkTape.size(), 1u);
+    ASSERT_TRUE(fixture.impl().deletePreset(junkTape.front(), true));
+
+    const struct {
+        const char* typed;
+        bool subtracts;
+        bool includeJunk = false;
+        std::vector<std::int64_t> excluded = {};
+    } cases[] = {
+        {"tape", true},
+        {"warm tape", true},
+        {"tape OR dub", true},
+        {"author:smith", true},
+        {"caf\xC3\xA9", true},
+        {"tape", true, true, {tagID("Warm")}},
+        {"tape", true, false, {tagID("Warm"), tagID("Vocals")}},
+        // Junk shown and nothing excluded: nothing to subtract.
+        {"tape", false, true},
+        {"tape #Warm", false},
+        {"tape NOT dub", false},
+        {"ry", false},
+        {"name=Tape*", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(c.includeJunk ? " (junk shown)" : ""));
+        SearchQuery query;
+        query.setUserInput(c.typed, {}, {}, catalogue);
+        query.tagsExcluded = c.excluded;
+        query.textIndex = true;
+        query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+        const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
+        EXPECT_EQ(count.find(") - (SELECT COUNT(*)") != std::string::npos, c.subtracts) << count;
+        const SearchQuery plain = withoutTextIndex(fixture, query);
+        const std::string expected =
+            fixture.rig.sqlite(plain.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk));
+        EXPECT_NE(expected, "0\n");
+        EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+    }
+}
