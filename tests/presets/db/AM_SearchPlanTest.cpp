@@ -177,6 +177,8 @@ TEST(AM_SearchPlan, ACountOfLookedUpWordsLessTheMarkedPresetsCountsTheSame) {
         query.tagsExcluded = c.excluded;
         query.textIndex = true;
         query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+        // Words that meet in many presets, as in a large library: the text part as a whole does not drive.
+        if (query.measured.textPartRows) query.measured.textPartRows = AM_Presets::kCommonTermRows;
         const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
         EXPECT_EQ(count.find(") - (SELECT COUNT(*)") != std::string::npos, c.subtracts) << count;
         const SearchQuery plain = withoutTextIndex(fixture, query);
