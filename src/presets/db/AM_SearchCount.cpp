@@ -9,6 +9,12 @@
 
 namespace AM_Presets {
 
+bool subtractsMarked(const SearchMeasure& measured, const std::string& lookupsQuery) {
+    const auto matches = measured.estimatedTermRows.find(lookupsQuery);
+    return measured.markedRows && matches != measured.estimatedTermRows.end() &&
+           matches->second >= *measured.markedRows * kMarkedPresetProbes;
+}
+
 std::string lessMarkedCountSql(const std::string& lookupsQuery, const std::string& searchString,
                                const std::vector<std::int64_t>& excluded, bool includeJunk) {
     std::vector<std::int64_t> marked = excluded;

@@ -91,8 +91,16 @@ std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& conn
 // folder condition leaves. Throws the SQLite exception.
 SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::vector<std::string>& queries,
                           const std::string& textPart, const TagLists& tags,
-                          const std::optional<std::string>& folder, const std::string& searchPath) {
+                          const std::vector<std::int64_t>& excluded, const std::optional<std::string>& folder,
+                          const std::string& searchPath) {
     SearchMeasure measured;
+    if (!queries.empty() && !narrows(tags, folder, searchPath)) {
+        std::vector<std::int64_t> marked = excluded;
+        marked.push_back(0);
+        measured.markedRows =
+            countUpTo(connection, "SELECT 1 FROM main.tagMap WHERE tagID IN (" + joinIds(marked, ",") + ")",
+                      kMeasureRowsBound);
+    }
     // SQLite counts a table by the pages of its smallest index: a fraction of a millisecond at 200,000.
     measured.libraryRows = AM_Sqlite::queryInt64(connection, "SELECT count(*) FROM main.presets;");
     std::int64_t bound = commonTermRows(measured.libraryRows);
@@ -220,7 +228,7 @@ void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags
         return;
     }
     try {
-        measured = measureRows(connection, queries, textPart, tags, folder, searchPath);
+        measured = measureRows(connection, queries, textPart, tags, tagsExcluded, folder, searchPath);
         measured.key = key;
     } catch (const AM_Sqlite::sqlite_exception&) {
         // Unmeasured, the SQL is built as it always was: the same rows, only not the quickest way. The
