@@ -88,7 +88,8 @@ std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& conn
 }
 
 // The rows the text index finds for each of `queries` and, where the search narrows, the fewest a tag or
-// folder condition leaves. Throws the SQLite exception.
+// folder condition leaves; where nothing narrows, the rows of the junk mark and the `excluded` tags (a tenth
+// of a millisecond at 200,000 presets). Throws the SQLite exception.
 SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::vector<std::string>& queries,
                           const std::string& textPart, const TagLists& tags,
                           const std::vector<std::int64_t>& excluded, const std::optional<std::string>& folder,
