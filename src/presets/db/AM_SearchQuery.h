@@ -49,7 +49,8 @@ struct SearchMeasure {
     // merges with; looked at only for a search with tags.
     bool presetIdsIndexed = false;
     // The tag rows of the junk mark and the excluded tags (up to kMeasureRowsBound), against which a count
-    // of words alone subtracts the marked presets (lessMarkedCountSql); counted only for such a search.
+    // of a common word alone subtracts the marked presets (lessMarkedCountSql); counted only for such a
+    // search.
     std::optional<std::int64_t> markedRows;
 };
 

@@ -189,7 +189,7 @@ TEST(AM_SearchPlan, ACountOfManyLookedUpWordsLessTheMarkedPresetsCountsTheSame) 
             AM_Presets::textPartIndexQuery(AM_Presets::tokenizeSearch(query.searchString));
         if (query.measured.estimatedTermRows.count(whole) != 0)
             query.measured.estimatedTermRows[whole] = c.matches;
-        if (query.measured.markedRows) query.measured.markedRows = 10;
+        query.measured.markedRows = 10;
         const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
         EXPECT_EQ(count.find(") - (SELECT COUNT(*)") != std::string::npos, c.subtracts) << count;
         const SearchQuery plain = withoutTextIndex(fixture, query);
