@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,10 +23,13 @@
 // object without the lock, as a plug-in in another process has) saves a preset into an existing folder,
 // and the editor's list of the holder follows it on its next tick. Measured: the GUI-thread CPU time of the
 // holder's ticks that follow the saves, per save, at 50,000 and 200,000 presets (50 to a folder, three
-// levels deep). Goal: at most 1 ms per save at 200,000, and a run of 100 saves, each followed by a tick,
-// no more per save than one save alone. "reloadTrees" 1 adds what each such tick cost before (both folder
-// trees read from the table again), side by side in the same run. The library is generated (hard links of
-// a few seed files) and scanned once per process: at 200,000 presets that takes a minute.
+// levels deep). Goal: at most 1 ms per save at 200,000, and 100 saves no more than 100 single ones. Each
+// size's cases run one after another on one library, which is generated (hard links of a few seed files)
+// and scanned once per process and size (at 200,000 presets that takes a minute): one save alone and 100
+// saves in a row, each followed by a tick, tick for tick on a library grown by no more than a few hundred of
+// its presets; and 100 saves before one tick, as when another process saves faster than the editor ticks.
+// "reloadTrees" 1 adds what each such tick cost before (both folder trees read from the table again), side
+// by side in the same run.
 namespace foreign_save_bench {
 namespace {
 
@@ -151,12 +155,14 @@ ForeignSaveLibrary& library(int presets) {
     return *libraries.back();
 }
 
-// Per iteration: `saves` saves of the follower, each followed by one tick of the holder; the iteration's
-// time is the CPU time of those ticks divided by `saves` (manual time: per save).
+// Per iteration: `saves` saves of the follower, followed by one tick of the holder each or (with `batched`)
+// by one tick after the last; the iteration's time is the CPU time of those ticks divided by `saves`
+// (manual time: per save). Run with repetitions (--benchmark_repetitions=5): a single save is then 25 ticks.
 void BM_ForeignSaveFollowedByTheHolder(benchmark::State& state) {
     const int presets = static_cast<int>(state.range(0));
     const int saves = static_cast<int>(state.range(1));
-    const bool reloadTrees = state.range(2) != 0;
+    const bool batched = state.range(2) != 0;
+    const bool reloadTrees = state.range(3) != 0;
     ForeignSaveLibrary& shared = library(presets);
     if (!shared.ready()) {
         state.SkipWithError("the library did not become ready");
@@ -168,6 +174,7 @@ void BM_ForeignSaveFollowedByTheHolder(benchmark::State& state) {
         double spent = 0;
         for (int i = 0; i < saves; ++i) {
             if (!shared.saveElsewhere()) ++missed;
+            if (batched && i + 1 < saves) continue;
             const double tick = shared.tick(reloadTrees);
             longest = std::max(longest, tick);
             spent += tick;
@@ -178,9 +185,19 @@ void BM_ForeignSaveFollowedByTheHolder(benchmark::State& state) {
     state.counters["longestTickMs"] = longest * 1e3;
     state.counters["savesNotIndexed"] = missed;
 }
+// Each size's cases together: the preset manager keeps one library per process, and a change of size makes
+// the library again, which gave each case a library fresh from its scan.
+void foreignSaveCases(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"presets", "saves", "batched", "reloadTrees"});
+    for (const std::int64_t presets : {50000, 200000})
+        for (const std::int64_t reloadTrees : {0, 1}) {
+            benchmark->Args({presets, 1, 0, reloadTrees});
+            benchmark->Args({presets, 100, 0, reloadTrees});
+            benchmark->Args({presets, 100, 1, reloadTrees});
+        }
+}
 BENCHMARK(BM_ForeignSaveFollowedByTheHolder)
-    ->ArgNames({"presets", "saves", "reloadTrees"})
-    ->ArgsProduct({{50000, 200000}, {1, 100}, {0, 1}})
+    ->Apply(foreignSaveCases)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -88,10 +88,12 @@ std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& conn
 }
 
 // The rows the text index finds for each of `queries` and, where the search narrows, the fewest a tag or
-// folder condition leaves. Throws the SQLite exception.
+// folder condition leaves; for a single common word that nothing narrows, the rows of the junk mark and the
+// `excluded` tags (a tenth of a millisecond at 200,000 presets). Throws the SQLite exception.
 SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::vector<std::string>& queries,
                           const std::string& textPart, const TagLists& tags,
-                          const std::optional<std::string>& folder, const std::string& searchPath) {
+                          const std::vector<std::int64_t>& excluded, const std::optional<std::string>& folder,
+                          const std::string& searchPath) {
     SearchMeasure measured;
     // SQLite counts a table by the pages of its smallest index: a fraction of a millisecond at 200,000.
     measured.libraryRows = AM_Sqlite::queryInt64(connection, "SELECT count(*) FROM main.presets;");
@@ -119,6 +121,16 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
         const IndexRows rows = indexRows(match, bound);
         measured.indexedTermRows[match] = rows.counted;
         measured.estimatedTermRows[match] = rows.estimated;
+    }
+    // A single word counted to the bound, nothing narrowing it, is common: its count may subtract the
+    // marked presets (lessMarkedCountSql), which are counted for it alone.
+    if (queries.size() == 1 && !narrows(tags, folder, searchPath) &&
+        measured.indexedTermRows[queries[0]] >= bound) {
+        std::vector<std::int64_t> marked = excluded;
+        marked.push_back(0);
+        measured.markedRows =
+            countUpTo(connection, "SELECT 1 FROM main.tagMap WHERE tagID IN (" + joinIds(marked, ",") + ")",
+                      kMeasureRowsBound);
     }
     // Common words may meet in few presets, which a walk of the names would test them all to find: the
     // text part as a whole is looked up only when it is rarer than a common word.
@@ -220,7 +232,7 @@ void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags
         return;
     }
     try {
-        measured = measureRows(connection, queries, textPart, tags, folder, searchPath);
+        measured = measureRows(connection, queries, textPart, tags, tagsExcluded, folder, searchPath);
         measured.key = key;
     } catch (const AM_Sqlite::sqlite_exception&) {
         // Unmeasured, the SQL is built as it always was: the same rows, only not the quickest way. The

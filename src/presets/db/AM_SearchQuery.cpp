@@ -1139,6 +1139,9 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
                                  "SELECT rowid FROM main.presetText WHERE presetText MATCH '" +
                                      AM_Sqlite::quoteLiteral(plan.mergedTextQuery) + "'");
     if (plan.onlyLookups && !plan.lookupsQuery.empty() && !folder && searchPath.empty()) {
+        if (!hasTags(plan.tags) && (!includeJunk || !tagsExcluded.empty()) &&
+            subtractsMarked(measured, plan.lookupsQuery))
+            return lessMarkedCountSql(plan.lookupsQuery, searchString, tagsExcluded, includeJunk);
         std::string sql = "SELECT COUNT(*) FROM main.presetText p WHERE";
         ConditionWriter where(sql);
         where.add(" presetText MATCH '" + AM_Sqlite::quoteLiteral(plan.lookupsQuery) + "'");

@@ -48,6 +48,10 @@ struct SearchMeasure {
     // The library holds the index of the presets' IDs alone (ipi), which a count of many tagged presets
     // merges with; looked at only for a search with tags.
     bool presetIdsIndexed = false;
+    // The tag rows of the junk mark and the excluded tags (up to kMeasureRowsBound), against which a count
+    // of a common word alone subtracts the marked presets (lessMarkedCountSql); counted only for such a
+    // search.
+    std::optional<std::int64_t> markedRows;
 };
 
 // The query fields of a search, as typed and as parsed.

@@ -35,5 +35,20 @@ bool isPairLookup(const std::string& match);
 std::string boundingIndexQuery(const std::string& match);
 // The trigram lists the text index reads for `match`: one per trigram of each of its phrases.
 std::int64_t indexQueryTrigrams(const std::string& match);
+// A count of words alone, every one looked up in the text index, probes each of the index's matches
+// against the marked presets (junk unless shown, and excluded tags); where the matches are many, counting
+// them all and subtracting the marked presets that hold the words costs less (lessMarkedCountSql). Measured,
+// a marked preset's visit and its words' LIKE tests cost as much as this many probes.
+constexpr std::int64_t kMarkedPresetProbes = 16;
+// Whether the count of `lookupsQuery` (the exact query of the text index for the whole text part) subtracts
+// the marked presets: only where both were measured (the query's estimated rows and markedRows) and the
+// matches outnumber the marked rows by kMarkedPresetProbes. Unmeasured, never.
+bool subtractsMarked(const SearchMeasure& measured, const std::string& lookupsQuery);
+// The count of a text part whose words are all looked up in the text index (`lookupsQuery`, exact), without
+// tags, of the presets that are not junk (unless `includeJunk`) and hold none of the `excluded` tags: every
+// match the index finds, less the marked presets that hold the words, each tested by the words' LIKE
+// conditions (which find what the index finds).
+std::string lessMarkedCountSql(const std::string& lookupsQuery, const std::string& searchString,
+                               const std::vector<std::int64_t>& excluded, bool includeJunk);
 
 } // namespace AM_Presets

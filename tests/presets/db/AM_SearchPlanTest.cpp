@@ -130,3 +130,72 @@ TEST(AM_SearchPlan, AListOfANamePatternWithTagsWalksOnlyItsRangeOfNames) {
                                                                                             << plan;
     }
 }
+
+// A count of words alone, every one looked up in the text index, whose matches far outnumber the junk-marked
+// presets and those with an excluded tag counts the index's matches less the marked presets that hold the
+// words: the same count as the words' LIKE conditions on every row, for junk shown or not, excluded tags or
+// none, and a marked preset removed with its tag rows left. Matches that do not outnumber the marked rows
+// enough, an unmeasured text part, words with a tag, and words the index cannot answer whole count as
+// before.
+TEST(AM_SearchPlan, ACountOfManyLookedUpWordsLessTheMarkedPresetsCountsTheSame) {
+    SearchFixture fixture;
+    const AM_Tags::Description& catalogue = fixture.catalogue();
+    const auto tagID = [&catalogue](const char* path) {
+        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
+        return found.empty() ? std::int64_t{-1} : found.back();
+    };
+    // A junk-marked preset holding "tape", removed with its marks kept.
+    const std::vector<std::int64_t> junkTape = fixture.idsOf(
+        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
+        "WHERE p.name LIKE '%tape%' ORDER BY p.presetID LIMIT 1;");
+    ASSERT_EQ(junkTape.size(), 1u);
+    ASSERT_TRUE(fixture.impl().deletePreset(junkTape.front(), true));
+
+    const struct {
+        const char* typed;
+        bool subtracts;
+        bool includeJunk = false;
+        std::vector<std::int64_t> excluded = {};
+        std::int64_t matches = 100000;
+    } cases[] = {
+        {"tape", true},
+        {"author:smith", true},
+        {"caf\xC3\xA9", true},
+        {"tape", true, true, {tagID("Warm")}},
+        {"tape", true, false, {tagID("Warm"), tagID("Vocals")}},
+        // Matches not sixteen times the marked rows: each is probed against them.
+        {"tape", false, false, {}, 100},
+        // Junk shown and nothing excluded: nothing to subtract.
+        {"tape", false, true},
+        // Words whose text part as a whole has no estimate of its own.
+        {"warm tape", false},
+        {"tape OR dub", false},
+        {"tape #Warm", false},
+        {"tape NOT dub", false},
+        {"ry", false},
+        {"name=Tape*", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(c.includeJunk ? " (junk shown)" : ""));
+        SearchQuery query;
+        query.setUserInput(c.typed, {}, {}, catalogue);
+        query.tagsExcluded = c.excluded;
+        query.textIndex = true;
+        query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+        // As in a large library: words that meet in many presets (the text part as a whole does not drive),
+        // and few marked rows.
+        if (query.measured.textPartRows) query.measured.textPartRows = AM_Presets::kCommonTermRows;
+        const std::string whole =
+            AM_Presets::textPartIndexQuery(AM_Presets::tokenizeSearch(query.searchString));
+        if (query.measured.estimatedTermRows.count(whole) != 0)
+            query.measured.estimatedTermRows[whole] = c.matches;
+        query.measured.markedRows = 10;
+        const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
+        EXPECT_EQ(count.find(") - (SELECT COUNT(*)") != std::string::npos, c.subtracts) << count;
+        const SearchQuery plain = withoutTextIndex(fixture, query);
+        const std::string expected =
+            fixture.rig.sqlite(plain.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk));
+        EXPECT_NE(expected, "0\n");
+        EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+    }
+}
