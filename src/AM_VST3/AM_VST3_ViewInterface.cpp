@@ -1,6 +1,5 @@
 #include "AM_VST3/AM_VST3_ViewInterface.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -269,19 +268,7 @@ void AM_VST3_ViewInterface::externSetPresetName(const char* name) {
 }
 
 void AM_VST3_ViewInterface::presentPresetChanged() {
-    AM_AudioMan* engine = getAudioMan();
-    const ParamInfo* file = findParameter("PCore", "PFile");
-    ModulePresetList* list = getModulePresetList("Presets");
-    if (engine == nullptr || file == nullptr || list == nullptr) return;
-    const auto* block = static_cast<const char*>(engine->getParameterValueComplex(file->ParamID));
-    if (block == nullptr || !(file->maxValue >= 1)) return;
-    // The block holds maxValue bytes and need not end in a zero.
-    const std::string text(
-        block, strnlen(block, std::min<std::size_t>(255, static_cast<std::size_t>(file->maxValue))));
-    std::string name, extension;
-    if (!splitPresetFileName(text.c_str(), name, extension)) return;
-    AM_STD::debugPrintf("AM_VST3_ViewInterface::presentPresetChanged %s %s", name.c_str(), extension.c_str());
-    list->queuePresetChange(name.c_str(), extension.c_str());
+    queuePresetOfState(*this);
 }
 
 void AM_VST3_ViewInterface::closeForEngine() {

@@ -25,6 +25,7 @@
 #include "platform/posix/SharedLibrary.h"
 #include "platform/posix/TimerService.h"
 #include "platform/vst2/VstAbi.h"
+#include "presets/library/ModulePresetList.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/ProductSkinSize.h"
 #include "support/Sanitizers.h"
@@ -461,3 +462,66 @@ TEST_F(Vst2EditorGui, OpeningWithoutAParentFailsCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+// The effect's dispatcher, as the host calls it.
+intptr_t dispatch(AM_VST_base& effect, int32_t opcode, intptr_t value = 0, void* ptr = nullptr) {
+    AEffect* record = effect.getAEffect();
+    return record->dispatcher(record, opcode, 0, value, ptr, 0);
+}
+
+// The current preset of the list "Presets" of the effect's open editor.
+std::string shownPreset(const AM_VST_base& effect) {
+    const AM_VST_View_Interface* bridge = effect.getEditor()->getBridge();
+    const ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList("Presets") : nullptr;
+    return list != nullptr ? list->getCurrentPresetName() : "(no list)";
+}
+
+} // namespace
+
+// A host that opens a project restores each effect's bank chunk, before the editor opens or while it is
+// open: the editor shows the preset the state names (the list's "..." knows of no preset, and its inspector
+// then says "[Loaded]"). A new effect's editor keeps the list's "..."; a restored state that names none (the
+// one "Init" makes) shows "initialize".
+TEST_F(Vst2EditorGui, TheEditorShowsThePresetTheRestoredStateNames) {
+    platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
+    const auto stateNaming = [](const std::string& presetFile) {
+        AM_VST_Edit named(&editorHostCallback, Wendelgram_AudioMan::kPluginID);
+        AM_AudioMan& engine = *named.getEngine();
+        const ParamInfo* file = engine.findParameter("PCore", "PFile");
+        EXPECT_NE(file, nullptr);
+        if (file == nullptr) return std::string();
+        engine.setParameterValueComplex(file->ParamID, presetFile.c_str(),
+                                        static_cast<uint32_t>(presetFile.size() + 1));
+        void* data = nullptr;
+        const auto size = static_cast<int32_t>(dispatch(named, vst2::effGetChunk, 0, &data));
+        EXPECT_GT(size, 0);
+        return size > 0 ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
+                        : std::string();
+    };
+    const std::string warm = stateNaming("Warm Echoes.h2p");
+    const std::string init = stateNaming("....h2p");
+    const auto restore = [](AM_VST_base& effect, const std::string& state) {
+        dispatch(effect, vst2::effSetChunk, static_cast<intptr_t>(state.size()),
+                 const_cast<char*>(state.data()));
+    };
+    {
+        AM_VST_Edit reopened(&editorHostCallback, Wendelgram_AudioMan::kPluginID);
+        restore(reopened, warm);
+        ASSERT_EQ(dispatch(reopened, vst2::effEditOpen, 0, parent()), 1);
+        EXPECT_EQ(shownPreset(reopened), "Warm Echoes") << "restored before the editor opened";
+        dispatch(reopened, vst2::effEditClose);
+    }
+    AM_VST_Edit fresh(&editorHostCallback, Wendelgram_AudioMan::kPluginID);
+    ASSERT_EQ(dispatch(fresh, vst2::effEditOpen, 0, parent()), 1);
+    EXPECT_EQ(shownPreset(fresh), "...");
+    restore(fresh, warm);
+    dispatch(fresh, vst2::effEditIdle);
+    EXPECT_EQ(shownPreset(fresh), "Warm Echoes") << "restored while the editor was open";
+    restore(fresh, init);
+    dispatch(fresh, vst2::effEditIdle);
+    EXPECT_EQ(shownPreset(fresh), "initialize");
+    dispatch(fresh, vst2::effEditClose);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}

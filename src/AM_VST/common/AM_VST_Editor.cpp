@@ -3,6 +3,7 @@
 #include "AM_VST/common/AM_VST_base.h"
 #include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AM_View/host/AM_EditorInput.h"
+#include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/x11/X11ChildWindow.h"
 
@@ -53,6 +54,7 @@ intptr_t AM_VST_Editor::dispatch(int32_t opcode, int32_t index, intptr_t value, 
         close();
         return 1;
     case vst2::effEditIdle:
+        if (statePresetPending.exchange(false, std::memory_order_acq_rel) && isOpen()) showProgram(true);
         editor.idle();
         return 1;
     case vst2::effEditKeyDown: {
@@ -99,6 +101,7 @@ bool AM_VST_Editor::open(unsigned long parent) {
         close();
         return false;
     }
+    showProgram(false);
     sizeEditor();
     AM_STD::debugPrint("/ AM_VST_Editor::open");
     return true;
@@ -109,6 +112,15 @@ void AM_VST_Editor::close() {
     editor.close();
     bridge.reset();
     AM_STD::debugPrint("closed editor.");
+}
+
+// The state decides, not the effect's program name: the name follows a preset the editor loads only once
+// the host calls the effect again on the thread that created it, which a host that runs the editor on a
+// thread of its own (Ardour) may not do before the editor opens again. A new editor whose state names no
+// preset keeps the list's own "...", as the VST3 editor does.
+void AM_VST_Editor::showProgram(bool restored) {
+    if (!bridge->presentPresetChanged() && restored) bridge->externSetPresetName("initialize");
+    if (AM_Linux_ViewMan* viewMan = editor.getViewMan()) viewMan->publishPresetName();
 }
 
 void AM_VST_Editor::sizeEditor() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,9 @@ public:
 
     bool open(unsigned long parent);
     void close();
+    // A state was restored (effSetChunk): an open editor shows the preset it names at its next
+    // effEditIdle, on the thread the host runs the editor on. [any thread]
+    void stateRestored() { statePresetPending.store(true, std::memory_order_release); }
     bool isOpen() const { return editor.isOpen(); }
     AM_EditorBase& getEditor() { return editor; }
     AM_VST_View_Interface* getBridge() const { return bridge.get(); }
@@ -44,9 +48,13 @@ private:
     // The bridge and the view manager over it, made once for the editor's size and its opening.
     void prepare();
     void sizeEditor();
+    // Shows the preset the effect's state names as the current preset; a `restored` state that names none
+    // shows "initialize" (else the list keeps what it shows).
+    void showProgram(bool restored);
 
     AM_VST_base& effect;
     std::unique_ptr<AM_VST_View_Interface> bridge;
     AM_EditorBase editor;
     ERect rect{};
+    std::atomic<bool> statePresetPending{false};
 };

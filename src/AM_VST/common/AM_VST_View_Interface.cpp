@@ -2,6 +2,7 @@
 
 #include "AM_VST/common/AM_VST_base.h"
 #include "AM_View/host/AM_FxpImage.h"
+#include "AM_View/host/AM_PresetFileName.h"
 #include "presets/library/ModulePresetList.h"
 #include "product/Wendelgram_AudioMan.h"
 
@@ -37,4 +38,17 @@ std::vector<uint8_t> AM_VST_View_Interface::getNativePresetData() {
     return buildFxpImage(engine->getPluginID(), engine->getNumParameters(true),
                          list != nullptr ? list->getCurrentPresetName() : std::string(),
                          getModuleState("Presets"));
+}
+
+// Applied at once, not at the list's next tick: the editor's first paint shows the preset already.
+bool AM_VST_View_Interface::presentPresetChanged() {
+    if (!queuePresetOfState(*this)) return false;
+    applyQueuedPresetChanges();
+    return true;
+}
+
+void AM_VST_View_Interface::externSetPresetName(const char* name) {
+    ModulePresetList* list = getModulePresetList("Presets");
+    if (list == nullptr || name == nullptr || list->getCurrentPresetName() == name) return;
+    list->setCurrentPreset(name, ".fxp");
 }

@@ -23,6 +23,12 @@ public:
     std::vector<uint8_t> getNativePresetData() override;
     // NKS files are a save format of the VST 2.4 editor.
     bool supportsNKS() const override { return true; }
+    // Makes the preset that the engine's state names ("PCore" "PFile") the current preset of the list
+    // "Presets" at once; false, changing nothing, without either or when the state names no preset.
+    bool presentPresetChanged();
+    // Makes `name` (a program name of the host's) the current preset of the list "Presets" unless it is
+    // already.
+    void externSetPresetName(const char* name);
 
 protected:
     void tellHost(int32_t index, const float* value) override;

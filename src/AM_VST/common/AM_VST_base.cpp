@@ -398,6 +398,8 @@ int32_t AM_VST_base::setChunk(const void* data, int32_t size, bool isPreset) {
     // the one it saved. A program chunk is a preset the host loads into a running instance: it leaves them
     // as they are, unless it opens the project.
     engine->setStateInfo(text, size, isPreset ? inSong : 1);
+    // The state names its preset: an open editor shows it (a closed one shows it when it opens).
+    editor->stateRestored();
     engine->sendMessage(0, kMessageChunkLoaded, static_cast<int32_t>(seconds), nullptr);
     return 1;
 }

@@ -32,6 +32,8 @@ struct FrameColours {
 };
 
 constexpr float kEditNameFontSize = 10.0f;
+// Controls lower than this get a highlight frame of one pixel (drawHighlight).
+constexpr float kLowHighlightHeight = 16.0f;
 
 // The edit frame's colours by the kind of control and its selection marks.
 FrameColours frameColoursFor(int32_t guiFlags) {
@@ -500,6 +502,13 @@ void AM_ViewControl::drawHighlight(AM_Context* context, bool fill, uint32_t stro
         context->fillRect(&inner);
     }
     if (strokeColour != 0) context->setPaintColourRGBA(strokeColour);
+    // A control as low as a line of text (a value readout) keeps its text clear of a frame of one pixel on
+    // its edge; a frame of two took the rows under the text, which then sat on its bottom line.
+    if (bounds.height < kLowHighlightHeight) {
+        const AM_Rect edge{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1};
+        context->frameRect(&edge, 1);
+        return;
+    }
     context->frameRect(&inner, 2);
 }
 

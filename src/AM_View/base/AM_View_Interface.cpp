@@ -118,7 +118,28 @@ void AM_View_Interface::connectViewMan(AM_ViewControlHost* manager) {
     AM_STD::debugPrintf("PAGEParam %d", pageIndex);
     pagesOnIndex = findCoreParameter("PagesOn");
     AM_STD::debugPrintf("PagesOn %d", pagesOnIndex);
+    // Without the sources' names the modulator lights have nothing to light: every editor makes them here.
+    modulatorList.clear();
+    if (const int32_t selector = findModulationSourceSelector(); selector >= 0)
+        createModulatorList(getParameterInfo(selector, false));
     numPending.store(numParameters, std::memory_order_release);
+}
+
+// The selector with the widest range lists every source. Records may be handed out in one scratch copy
+// that the next question overwrites: only indices and ranges are kept while looking.
+int32_t AM_View_Interface::findModulationSourceSelector() {
+    int32_t widest = -1;
+    float widestRange = 0;
+    for (int32_t index = 0; index < numParameters; ++index) {
+        const ParamInfo* info = getParameterInfo(index, false);
+        if (info == nullptr || info->kind() != ParamKind::Integer || (info->flags & kParamFlagModSource) == 0)
+            continue;
+        const float range = info->maxValue - info->minValue;
+        if (widest >= 0 && !(range > widestRange)) continue;
+        widest = index;
+        widestRange = range;
+    }
+    return widest;
 }
 
 int32_t AM_View_Interface::findCoreParameter(const char* name) {

@@ -343,6 +343,9 @@ private:
     };
     void updatePageAndLed(int32_t index, float value);
     int32_t findCoreParameter(const char* name);
+    // The internal index of the modulation-source selector with the widest range (the first of equals);
+    // -1 without one.
+    int32_t findModulationSourceSelector();
     // Selects the module of the module preset list `moduleName` through "PCore" "SelMod" for a state
     // transfer; answers the selector's index, or -1 when nothing was selected (then deselect does nothing).
     int32_t selectStateModule(const char* moduleName);

@@ -28,6 +28,7 @@ enum PreferencesMenuSlot : int32_t {
 enum PreferencesMenuGraphic : int32_t { kGraphicScrollUp, kGraphicScrollDown, kGraphicExpand };
 constexpr float kPreferencesMenuMinimumWidth = 100;
 constexpr float kPreferencesMenuMinimumStep = 10;
+constexpr float kThumbInset = 0.15f; // of the scrollbar's width, on every side
 
 bool insideRect(const AM_Rect& rect, AM_Point point) {
     return point.x >= rect.x && point.x <= rect.x + rect.width && point.y >= rect.y &&
@@ -207,8 +208,16 @@ void AM_View_PreferencesMenu::drawScrollbar(AM_Context* context) {
     if (AM_Graphic* graphic = getGraphic(kGraphicScrollDown)) graphic->drawPlain(*context, down, 1.0f);
     paintWith(context, *this, kSlotScrollbar, "grey40");
     context->fillRect(&track);
+    paintWith(context, *this, kSlotScrollPaneBorder, "black");
+    context->frameRect(&track, 1);
+    // With everything shown there is nothing to scroll: an empty track says so, where a thumb as long as
+    // the track made one solid slab of the bar. A thumb is drawn inside its place on the framed track, as
+    // a table's is.
+    if (contentHeight() <= visibleHeight()) return;
+    const float inset = kThumbInset * scrollbarWidth;
     const Thumb thumb = thumbOf(track.height);
-    const AM_Rect handle{track.x, track.y + thumb.offset, track.width, thumb.height};
+    const AM_Rect handle{track.x + inset, track.y + thumb.offset + inset, track.width - 2 * inset,
+                         std::max(0.0f, thumb.height - 2 * inset)};
     paintWith(context, *this, kSlotScrollHandle, "greyA0");
     context->fillRect(&handle);
 }

@@ -106,3 +106,32 @@ TEST(ViewInterfaceMeta, ModulatorLightsFollowTheActivityBits) {
     EXPECT_FALSE(rig.bridge.isModuleEnabled("LFO1"));
     EXPECT_TRUE(rig.bridge.isModuleEnabled("ADSR1"));
 }
+
+// Every editor's bridge makes the sources' list as it connects, from the source selector of the widest
+// range, whose values name every source (a selector declared without a range takes them all); a wider
+// stepped parameter that selects no source plays no part. An editor that opens again makes it anew.
+TEST(ViewInterfaceMeta, ConnectingMakesTheSourcesListFromTheWidestSelector) {
+    TestAudioMan engine;
+    auto* knobs = new RecordingModule(&engine, "Knobs: Knobs");
+    knobs->declare(ParamInfo("Few", "Few", ParamKind::Integer, 0.0f, 1.0f, 0.0f), kParamFlagModSource);
+    knobs->declare(ParamInfo("Wave", "Wave", ParamKind::Integer, 0.0f, 40.0f, 0.0f));
+    knobs->declare(ParamInfo("All", "All", ParamKind::Integer, 0.0f, 0.0f, 0.0f), kParamFlagModSource);
+    auto* lfo = new RecordingModule(&engine, "LFO1: Lfo");
+    lfo->provideSources({"LFO1"});
+    engine.engageWith({knobs, lfo});
+    const ParamInfo* all = engine.findParameter("Knobs", "All");
+    ASSERT_NE(all, nullptr);
+    const auto sources = static_cast<std::size_t>(all->maxValue) + 1;
+    ASSERT_GT(sources, static_cast<std::size_t>(lfo->firstModSource));
+    RecordingBridge bridge(engine);
+    BroadcastHost host;
+    host.bridge = &bridge;
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        bridge.connectViewMan(&host);
+        const std::vector<AM_Name32>& names = bridge.getModulatorList();
+        ASSERT_EQ(names.size(), sources);
+        EXPECT_STREQ(names[0].text, "none");
+        EXPECT_STREQ(names[static_cast<std::size_t>(lfo->firstModSource)].text, "LFO1");
+    }
+}

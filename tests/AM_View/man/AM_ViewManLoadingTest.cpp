@@ -297,9 +297,10 @@ namespace {
 class LightsViewMan : public AM_AGG_ViewMan {
 public:
     using AM_AGG_ViewMan::AM_AGG_ViewMan;
+    // The lights of the sources that have modules ("LFO1", "ADSR1"); the engine's own sources have none.
     void broadcast(int32_t mask, int32_t message, int32_t argument, void* data) override {
-        if (message == kMessageModulatorLight)
-            lights.push_back(std::string(static_cast<const char*>(data)) + " " + std::to_string(argument));
+        const std::string name = message == kMessageModulatorLight ? static_cast<const char*>(data) : "";
+        if (name == "LFO1" || name == "ADSR1") lights.push_back(name + " " + std::to_string(argument));
         AM_AGG_ViewMan::broadcast(mask, message, argument, data);
     }
     std::vector<std::string> lights;
@@ -310,16 +311,19 @@ public:
 struct ModulatorSkinRig : SkinFolder {
     ModulatorSkinRig() : bridge(engine) {
         auto* knobs = new RecordingModule(&engine, "Knobs: Knobs");
-        knobs->declareList(ParamInfo("Src", "Source", ParamKind::Integer, 0.0f, 2.0f, 0.0f),
-                           {"none", "LFO1", "ADSR1"});
-        engine.engageWith({knobs, new RecordingModule(&engine, "LFO1: Lfo"),
-                           new RecordingModule(&engine, "ADSR1: Envelope")});
+        knobs->declare(ParamInfo("Src", "Source", ParamKind::Integer, 0.0f, 0.0f, 0.0f), kParamFlagModSource);
+        auto* lfo = new RecordingModule(&engine, "LFO1: Lfo");
+        lfo->provideSources({"LFO1"});
+        auto* adsr = new RecordingModule(&engine, "ADSR1: Envelope");
+        adsr->provideSources({"ADSR1"});
+        engine.engageWith({knobs, lfo, adsr});
         std::snprintf(engine.description.productName, ProcessDescription::kNameSize, "Wendelgram");
         std::snprintf(engine.description.componentName, ProcessDescription::kNameSize, "Wendelgram");
         viewMan = std::make_unique<LightsViewMan>(&bridge);
+        // Connecting makes the list of the sources from the selector, as every editor connects.
         bridge.connectViewMan(viewMan.get());
-        bridge.createModulatorList(engine.findParameter("Knobs", "Src"));
-        engine.getParameterManager()->changeModSourceUsage(1, true);
+        lfoSource = lfo->firstModSource;
+        engine.getParameterManager()->changeModSourceUsage(lfoSource, true);
         write("Scripts/Wendelgram.txt",
               std::string(kSmallSkin) + "ALTERNATIVE filename='Wendelgram.txt' name='Default'\n");
         writeImage("Images/knob.png", 4, 4, 10);
@@ -334,6 +338,7 @@ struct ModulatorSkinRig : SkinFolder {
     TestAudioMan engine;
     RecordingBridge bridge;
     std::unique_ptr<LightsViewMan> viewMan;
+    int32_t lfoSource = 0;
 };
 
 } // namespace
@@ -342,6 +347,9 @@ struct ModulatorSkinRig : SkinFolder {
 // it is, an active modulator lit from the first tick on.
 TEST(SkinLoading, TheModulatorLightsShowTheActivityAtOpeningAndAfterASkinSwitch) {
     ModulatorSkinRig rig;
+    const std::vector<AM_Name32>& sources = rig.bridge.getModulatorList();
+    ASSERT_GT(sources.size(), static_cast<std::size_t>(rig.lfoSource)) << "the sources, listed by connecting";
+    EXPECT_STREQ(sources[static_cast<std::size_t>(rig.lfoSource)].text, "LFO1");
     AM_Rect rect{0, 0, 1200, 600};
     rig.viewMan->initialize(rect);
     rig.viewMan->timerTick();

@@ -142,8 +142,14 @@ struct PaintedPreferencesPage {
     AM_View_Label* info = nullptr;
 };
 
-void expectPreferencesPageGolden(int32_t scale, const char* golden) {
+// With a `height` of its own, the page is that high and scrolled down by `scrolled` pixels (the wheel's):
+// with less room than content its scrollbar has a thumb.
+void expectPreferencesPageGolden(int32_t scale, const char* golden, float height = 0, float scrolled = 0) {
     PaintedPreferencesPage painted;
+    if (height > 0) {
+        painted.page->setSize(painted.page->getBounds().width, height);
+        painted.page->mouseWheel(0, -scrolled);
+    }
     AM_AGG_Context context(scale * kPageGoldenWidth, scale * kPageGoldenHeight);
     context.setScale(static_cast<float>(scale), 0, 0);
     painted.page->draw(&context);
@@ -158,7 +164,11 @@ TEST(PanelsPaint, TheStatusPanelIdleShowingAParameterAndAProgressMatchesItsRefer
     expectInfoDisplayGolden(2, "InfoDisplayStatesScale2.png");
 }
 
+// Everything shows: the scrollbar is an empty track. Less room than content: a thumb inside the track, as
+// long as the shown share and as far down as the scrolled share.
 TEST(PanelsPaint, ThePreferencesPageWithOpenAndFoldedGroupsMatchesItsReferenceImages) {
     expectPreferencesPageGolden(1, "PreferencesPage.png");
     expectPreferencesPageGolden(2, "PreferencesPageScale2.png");
+    expectPreferencesPageGolden(1, "PreferencesPageScrolled.png", 80, 20);
+    expectPreferencesPageGolden(2, "PreferencesPageScrolledScale2.png", 80, 20);
 }
