@@ -28,6 +28,8 @@ constexpr std::uintmax_t kMaxOlderBytes = std::uintmax_t{1} << 30;
 constexpr std::int64_t kMaxOlderRows = 4'000'000;
 constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
 constexpr int kMaxAsideNames = 1000;
+// Marks are the tag numbers from 0 ("Junk").
+constexpr std::int64_t kNoMark = -1;
 
 // A file that is no preset database of ours, or that is damaged: it is set aside, not tried again.
 class Unreadable : public std::runtime_error {
@@ -192,8 +194,7 @@ public:
         std::set<std::int64_t> held = heldTags(*id);
         const auto markHeld =
             std::find_if(held.begin(), held.end(), [&](std::int64_t tag) { return isMark(tag); });
-        const std::optional<std::int64_t> mark =
-            markHeld != held.end() ? std::optional(*markHeld) : std::nullopt;
+        const std::int64_t mark = markHeld != held.end() ? *markHeld : kNoMark;
         bool olderMarkSeen = false;
         for (const std::int64_t tag : preset.tags) {
             if (!isMark(tag))
@@ -233,13 +234,14 @@ private:
         return held;
     }
 
-    void mergeMark(std::int64_t id, std::int64_t tag, std::optional<std::int64_t> mark) {
-        if (!mark) {
+    // `mark`: the preset's mark in the library, or kNoMark.
+    void mergeMark(std::int64_t id, std::int64_t tag, std::int64_t mark) {
+        if (mark == kNoMark) {
             run(insert, {id, tag});
             ++outcome.marksAdded;
-        } else if (*mark != tag) {
+        } else if (mark != tag) {
             ++outcome.differentMarks;
-            if (olderIsNewer) run(replace, {tag, id, *mark});
+            if (olderIsNewer) run(replace, {tag, id, mark});
         }
     }
 
