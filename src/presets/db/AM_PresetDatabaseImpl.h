@@ -75,9 +75,11 @@ public:
     // creates or upgrades the tables, builds and attaches the tags database ("<tag list>db" as "tagsDB"),
     // loads the tag catalogue and, when needed, starts the scan. An object that finds the lock held
     // elsewhere writes nothing to the file: it reads the tags, the search lists and the stored scan
-    // state, so it never waits for the holder's scan. True when this object holds the lock (ready or
-    // scanning); false when another object holds it or when the object was opened before. Throws the
-    // SQLite exception of a failure it does not handle itself. [GUI thread]
+    // state, so it never waits for the holder's scan. The holder also notes the older databases the
+    // carry-over set aside beside the file, which a tick merges once the index is ready (DatabaseMerge). True
+    // when this object holds the lock (ready or scanning); false when another object holds it or when the
+    // object was opened before. Throws the SQLite exception of a failure it does not handle itself. [GUI
+    // thread]
     bool open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
               const OpenOptions& options);
 
