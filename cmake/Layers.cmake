@@ -113,7 +113,7 @@ wendelgram_layer(presets/db                       USES presets/files            
                                                   PRIVATE AM_PresetDatabaseImpl.h AM_DatabaseFavourites.h
                                                           AM_DatabaseChanges.h
                                                           AM_DatabaseFileEvents.h AM_DatabaseHeaderReader.h
-                                                          AM_DatabaseIncremental.h
+                                                          AM_DatabaseIncremental.h AM_DatabaseMerge.h
                                                           AM_DatabaseRecovery.h AM_DatabaseRows.h
                                                           AM_DatabaseScan.h
                                                   PRIVATE_TO presets/library)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 
@@ -102,12 +103,17 @@ bool isUserContentUsable(const std::filesystem::path& user);
 // a database with its journal files ("-wal", "-shm", "-journal") as one unit under one name, so that a
 // journal never meets another database. A preferences or MIDI assignment file meeting one of the same name
 // is merged into it (mergeSettings; the file changed last wins where both hold a key, which the log and the
-// notice say); any other name already taken by other content gets " (2)" (and so on) before its extension. An
-// entry that cannot be carried stays where it was; the log and the one-time notice (takeUserNotice) name each
-// with its cause. A carry-over stopped at any point loses nothing and the next lookup goes on with it.
-// Nothing happens for a data folder the user may not change. Two processes carrying the same folder take
-// turns.
+// notice say); any other name already taken by other content gets " (2)" (and so on) before its extension (a
+// database set aside so is merged into the one it met when the preset library next opens that one, see
+// carriedBeside). An entry that cannot be carried stays where it was; the log and the one-time notice
+// (takeUserNotice) name each with its cause. A carry-over stopped at any point loses nothing and the next
+// lookup goes on with it. Nothing happens for a data folder the user may not change. Two processes carrying
+// the same folder take turns.
 void carryOverUserContent(const std::filesystem::path& data, const std::filesystem::path& user);
+// The databases the carry-over set aside beside `database` because another one had its name: the regular
+// files named like it with " (2)", " (3)" and so on before the extension, in the order of their numbers.
+// Each keeps its journal files beside it under its own name. [any thread]
+std::vector<std::filesystem::path> carriedBeside(const std::filesystem::path& database);
 // The preferences and MIDI assignment files of the Support folder: where an older install's file meets one
 // of the same name, the carry-over merges the two instead of setting one aside.
 bool isMergedSetting(const std::filesystem::path& file);

@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AM_Files/folders/AM_DataFolder.h"
@@ -111,6 +112,21 @@ bool sameContent(const fs::path& a, const fs::path& b) {
 std::string candidateName(const fs::path& name, int n) {
     if (n < 2) return name.string();
     return name.stem().string() + " (" + std::to_string(n) + ")" + name.extension().string();
+}
+
+// The number n of `name` when it is candidateName(`original`, n) for an n from 2; nothing otherwise.
+std::optional<int> candidateNumber(const fs::path& original, const std::string& name) {
+    const std::string head = original.stem().string() + " (";
+    const std::string tail = ")" + original.extension().string();
+    if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail))
+        return std::nullopt;
+    const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (digits.size() > 4 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int n = std::stoi(digits);
+    if (n < 2 || n >= kMaxNameTries || candidateName(original, n) != name) return std::nullopt;
+    return n;
 }
 
 // What one carry-over could not do (each entry left in the older folder, with its cause) and the settings
@@ -540,6 +556,22 @@ void carryOverUserContent(const fs::path& data, const fs::path& user) {
     carryAll(data, user, outcome);
     markCarried(user, key);
     tell(data, user, outcome);
+}
+
+std::vector<fs::path> carriedBeside(const fs::path& database) {
+    std::map<int, fs::path> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(database.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code statusError;
+        if (!fs::is_regular_file(entry->symlink_status(statusError))) continue;
+        if (const auto n = candidateNumber(database.filename(), entry->path().filename().string()))
+            found.emplace(*n, entry->path());
+    }
+    std::vector<fs::path> files;
+    for (auto& [n, file] : found)
+        files.push_back(std::move(file));
+    return files;
 }
 
 void noteOlderLayoutUsed(const fs::path& data, const fs::path& user) {

@@ -480,6 +480,7 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     // holder's scan, which keeps the write lock for as long as it writes its rows.
     lockHeld = isInMemory() || lock.lock();
     if (!lockHeld) return openFollowing(tagListPath, nksMappingPath);
+    carried.findPending();
     recovery.setAsideWhenUnusable();
     try {
         return openHolding(tagListPath, nksMappingPath, options);

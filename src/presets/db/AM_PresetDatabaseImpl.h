@@ -21,6 +21,7 @@
 #include "presets/db/AM_DatabaseFileEvents.h"
 #include "presets/db/AM_DatabaseHeaderReader.h"
 #include "presets/db/AM_DatabaseIncremental.h"
+#include "presets/db/AM_DatabaseMerge.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseRecovery.h"
 #include "presets/db/AM_DatabaseRows.h"
@@ -74,9 +75,11 @@ public:
     // creates or upgrades the tables, builds and attaches the tags database ("<tag list>db" as "tagsDB"),
     // loads the tag catalogue and, when needed, starts the scan. An object that finds the lock held
     // elsewhere writes nothing to the file: it reads the tags, the search lists and the stored scan
-    // state, so it never waits for the holder's scan. True when this object holds the lock (ready or
-    // scanning); false when another object holds it or when the object was opened before. Throws the
-    // SQLite exception of a failure it does not handle itself. [GUI thread]
+    // state, so it never waits for the holder's scan. The holder also notes the older databases the
+    // carry-over set aside beside the file, which a tick merges once the index is ready (DatabaseMerge). True
+    // when this object holds the lock (ready or scanning); false when another object holds it or when the
+    // object was opened before. Throws the SQLite exception of a failure it does not handle itself. [GUI
+    // thread]
     bool open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
               const OpenOptions& options);
 
@@ -131,6 +134,9 @@ public:
     // that could not write its index (a full disk, say), whose earlier content stays. Empty when there is
     // none. [GUI thread]
     std::string takeUserNotice() { return recovery.takeUserNotice(); }
+    // What the merge of older databases set aside beside the file (see DatabaseMerge) has to tell the user,
+    // handed out once; empty when there is nothing. [any thread]
+    std::string takeCarriedNotice() { return carried.takeUserNotice(); }
     // Whether an update of the index failed (a scan whose rows could not be written) since the last call:
     // each failure is handed out once. [any thread]
     bool takeUpdateFailure() { return scanner.takeUpdateFailure(); }
@@ -421,6 +427,8 @@ private:
     ExternalChange readExternalChange();
     // The tick's look at the others' changes, when the generation moved (every tick without the file).
     void followForeignChanges();
+    // The holder's merge of the older databases noted at open, once the index is ready and no scan runs.
+    void mergeCarriedDatabases();
     // A follower's single-file write waits for no holder's scan: it writes while the stored scan state is
     // complete, read inside its write transaction, since a scan's rows replace what it did not walk.
     bool holderIdle(const AM_Sqlite::Connection& on) const;
@@ -441,6 +449,9 @@ private:
 
     Database& owner;
     std::filesystem::path databasePath;
+    // The older databases the carry-over set aside beside the file, merged into it once it is complete.
+    // Made before the connection, so that it sees when the file was changed last before this object.
+    DatabaseMerge carried{*this, databasePath};
     // The turns at the write lock: `connection` waits through them, and an installation lets it in between
     // its transactions. Declared before the connection, which its handlers point to it.
     AM_Sqlite::WriteTurns writeTurns;

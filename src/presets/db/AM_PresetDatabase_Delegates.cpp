@@ -28,7 +28,10 @@ bool DatabaseImpl::onTimer() {
         // changes it: no query (and file lock) on every tick of an idle editor.
         state = DatabaseState::ready;
     }
-    if (state.load() == lastBroadcastState) return true;
+    if (state.load() == lastBroadcastState) {
+        mergeCarriedDatabases();
+        return true;
+    }
     if (state.load() == DatabaseState::ready && !isScanRunning()) {
         // A finished scan thread is joined here, on the GUI thread, never by itself (it only has its last
         // statements left to run).
@@ -42,6 +45,11 @@ bool DatabaseImpl::onTimer() {
     }
     notifyStateChanged();
     return true;
+}
+
+void DatabaseImpl::mergeCarriedDatabases() {
+    if (!lockHeld || !carried.hasPending() || state.load() != DatabaseState::ready || isScanRunning()) return;
+    carried.mergePending();
 }
 
 void DatabaseImpl::followForeignChanges() {

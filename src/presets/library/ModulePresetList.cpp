@@ -317,6 +317,10 @@ bool ModulePresetList::onTimer() {
     if (!database) return true;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     impl.onTimer();
+    // Told where the user looks at the library: the merge of older databases ends after its first scan.
+    if (const std::string notice = owner != nullptr ? impl.takeCarriedNotice() : std::string();
+        !notice.empty())
+        owner->showPresetListMessageBox("Your Presets", notice.c_str());
     // This process's changes reach the delegates as they are made; another process's (the holder's, or a
     // save of a process without the lock) when a tick followed them.
     if (impl.takeForeignChange()) {

@@ -1,0 +1,286 @@
+// The merge of older preset databases that the carry-over set aside beside the library's ("<name> (2).db"):
+// marks and tags by preset, the database changed last winning where both mark a preset, once, whatever
+// stops it, and an older file that is no database of ours set aside unread.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/PresetDatabaseRig.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMergeOlderTables =
+    "CREATE TABLE presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,path "
+    "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
+    "CREATE TABLE tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);";
+
+std::string bytesOfMergeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A library of presets A to D in "Pads" whose database marks and tags them as `sql` says, last changed
+// `age` ago, and older databases beside it.
+struct MergeRig : PresetDatabaseRig {
+    MergeRig() {
+        for (const char* name : {"A", "B", "C", "D"})
+            writePreset(fs::path("Pads") / (std::string(name) + ".h2p"), "Bank:\n'B'\n");
+    }
+
+    void makeLibrary(const std::string& sql, std::chrono::hours age) {
+        {
+            auto database = make();
+            ASSERT_TRUE(open(*database));
+            ASSERT_TRUE(waitForScan(*database));
+        }
+        if (!sql.empty()) {
+            ASSERT_EQ(sqlite(sql), "");
+        }
+        fs::last_write_time(databaseFile, base - age);
+    }
+
+    // The tag number of `name` in the product's catalogue.
+    std::string tag(const std::string& name) const {
+        std::string id =
+            sqliteDump(tagList.string() + "db", "SELECT tagID FROM tags WHERE name='" + name + "';");
+        return id.substr(0, id.find('\n'));
+    }
+
+    fs::path older(int n = 2) const { return folder / ("Wendelgram_Presets (" + std::to_string(n) + ").db"); }
+
+    // An older database as another install's writer left it: presets of `presets` ("name" in "User\Pads")
+    // with the marks and tags of `tags` ("name|tagID" each), last changed `age` ago.
+    void writeOlder(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& tags,
+                    std::chrono::hours age) const {
+        std::string sql = kMergeOlderTables;
+        int id = 0;
+        for (const auto& [name, tagID] : tags) {
+            ++id;
+            sql += "INSERT INTO presets(presetID, name, format, path, last) VALUES(" + std::to_string(id) +
+                   ", '" + name + "', " + std::to_string(AM_Presets::presetTypeFromExtension(".h2p")) +
+                   ", 'User\\Pads', 0);";
+            sql += "INSERT INTO tagMap VALUES(" + std::to_string(id) + ", " + tagID + ");";
+        }
+        ASSERT_EQ(sqliteDump(file, sql), "");
+        fs::last_write_time(file, base - age);
+    }
+
+    // Opens the library, ticks until its scan is done and a few ticks more (the merge's), and answers what
+    // the merge has to tell.
+    std::string openAndMerge() {
+        auto database = make();
+        EXPECT_TRUE(open(*database));
+        AM_Presets::DatabaseImpl& impl = database->getImpl();
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
+        int ticksReady = 0;
+        while (ticksReady < 3 && std::chrono::steady_clock::now() < until) {
+            impl.onTimer();
+            const bool ready = impl.getState() == AM_Presets::DatabaseState::ready && !impl.isScanRunning();
+            ticksReady = ready ? ticksReady + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return impl.takeCarriedNotice();
+    }
+
+    // The moment the ages count back from, one for every file, so that equal ages are equal times.
+    const fs::file_time_type base = fs::file_time_type::clock::now();
+
+    std::string marksAndTags() const {
+        return sqlite("SELECT p.name, m.tagID FROM presets p JOIN tagMap m USING (presetID) ORDER BY p.name, "
+                      "m.tagID;");
+    }
+};
+
+std::string markSql(const std::string& preset, const std::string& tag) {
+    return "INSERT INTO tagMap SELECT presetID, " + tag + " FROM presets WHERE name='" + preset + "';";
+}
+
+} // namespace
+
+// Marks and tags of the older database go to the presets of the same folder, name and type; tags add up;
+// where both mark a preset, the database changed last keeps its mark (a tie keeps the library's), and the
+// notice says which, once; what names no preset of the library or no tag of its catalogue is left out and
+// counted, and the older file stays, renamed, never deleted.
+TEST(AM_DatabaseMerge, MarksAndTagsGoByPresetAndTheDatabaseChangedLastWins) {
+    const struct Case {
+        const char* name;
+        int libraryAge;
+        int olderAge;
+        const char* markOfA;
+    } cases[] = {
+        {"the older changed last", 5, 1, "3"},
+        {"the library changed last", 1, 5, "1"},
+        {"both at once", 3, 3, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeRig rig;
+        rig.makeLibrary("", std::chrono::hours(c.libraryAge));
+        const std::string warm = rig.tag("Warm");
+        const std::string dark = rig.tag("Dark");
+        ASSERT_NE(warm, "");
+        rig.makeLibrary(markSql("A", "1") + markSql("B", "2") + markSql("A", dark),
+                        std::chrono::hours(c.libraryAge));
+        rig.writeOlder(rig.older(),
+                       {{"A", "3"}, {"C", "4"}, {"A", warm}, {"D", warm}, {"E", "1"}, {"B", "99999"}},
+                       std::chrono::hours(c.olderAge));
+        LogCapture log;
+
+        const std::string notice = rig.openAndMerge();
+        ASSERT_LT(std::stoll(warm), std::stoll(dark)) << "rows are listed by tag number";
+        const std::string expected =
+            std::string("A|") + c.markOfA + "\nA|" + warm + "\nA|" + dark + "\nB|2\nC|4\nD|" + warm + "\n";
+        EXPECT_EQ(rig.marksAndTags(), expected);
+        EXPECT_NE(notice.find("1 marks and 2 tags added"), std::string::npos) << notice;
+        const fs::path winner = std::string(c.markOfA) == "3" ? rig.older() : rig.databaseFile;
+        EXPECT_NE(
+            notice.find("1 presets were marked otherwise in each; the marks of the database changed last, " +
+                        winner.string()),
+            std::string::npos)
+            << notice;
+        EXPECT_NE(notice.find("2 marks and tags were not taken over"), std::string::npos) << notice;
+        EXPECT_TRUE(log.contains(notice));
+        EXPECT_FALSE(fs::exists(rig.older()));
+        EXPECT_TRUE(fs::exists(rig.older().string() + ".merged"));
+
+        EXPECT_EQ(rig.openAndMerge(), "") << "merged once";
+        EXPECT_EQ(rig.marksAndTags(), expected);
+    }
+}
+
+// Every older database beside the library is merged, each on its own, and each told.
+TEST(AM_DatabaseMerge, EveryOlderDatabaseIsMerged) {
+    MergeRig rig;
+    rig.makeLibrary(markSql("A", "1"), std::chrono::hours(1));
+    rig.writeOlder(rig.older(2), {{"B", "2"}}, std::chrono::hours(2));
+    rig.writeOlder(rig.older(3), {{"C", "3"}, {"A", "4"}}, std::chrono::hours(3));
+    const std::string notice = rig.openAndMerge();
+    EXPECT_EQ(rig.marksAndTags(), "A|1\nB|2\nC|3\n");
+    EXPECT_NE(notice.find(rig.older(2).string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find(rig.older(3).string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find("the marks of the database changed last, " + rig.databaseFile.string()),
+              std::string::npos)
+        << notice;
+}
+
+// An older file that is no database of ours (any bytes, another program's tables, views in place of the
+// tables, damaged pages) is set aside with its bytes as they were and a notice; nothing of it is merged, the
+// library's own marks stay, and the library goes on.
+TEST(AM_DatabaseMerge, AnOlderFileThatIsNoDatabaseOfOursIsSetAsideUnread) {
+    const auto damaged = [](const fs::path& file) {
+        sqliteDump(file,
+                   std::string(kMergeOlderTables) +
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO presets SELECT i, 'Preset ' || i, 1, 'User\\Pads', 0, 'someone', "
+                       "'a long description of it', '', '' FROM n; INSERT INTO tagMap SELECT presetID, 1 "
+                       "FROM presets;");
+        std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(8192);
+        bytes << std::string(40000, '\x5a');
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"any bytes",
+         [](const fs::path& file) { std::ofstream(file, std::ios::binary) << "not a database at all"; }},
+        {"an empty file", [](const fs::path& file) { std::ofstream(file, std::ios::binary).flush(); }},
+        {"another program's tables",
+         [](const fs::path& file) {
+             sqliteDump(file, "CREATE TABLE notes(text); INSERT INTO notes VALUES('x');");
+         }},
+        {"views in place of the tables",
+         [](const fs::path& file) {
+             sqliteDump(file, "CREATE TABLE t(presetID, name, format, path, tagID);"
+                              "CREATE VIEW presets AS SELECT presetID, name, format, path FROM t;"
+                              "CREATE VIEW tagMap AS SELECT presetID, tagID FROM t;");
+         }},
+        {"a tag map without its tag column",
+         [](const fs::path& file) {
+             sqliteDump(file,
+                        "CREATE TABLE presets(presetID, name, format, path); CREATE TABLE tagMap(presetID);");
+         }},
+        {"damaged pages", damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeRig rig;
+        rig.makeLibrary(markSql("A", "1"), std::chrono::hours(1));
+        c.make(rig.older());
+        const std::string bytes = bytesOfMergeFile(rig.older());
+
+        const std::string notice = rig.openAndMerge();
+        EXPECT_NE(notice.find("could not be read"), std::string::npos) << notice;
+        EXPECT_NE(notice.find(rig.older().string()), std::string::npos) << notice;
+        EXPECT_EQ(rig.marksAndTags(), "A|1\n");
+        EXPECT_FALSE(fs::exists(rig.older()));
+        EXPECT_EQ(bytesOfMergeFile(rig.older().string() + ".unreadable"), bytes);
+        EXPECT_EQ(rig.openAndMerge(), "") << "told once";
+    }
+}
+
+// A merge stopped after its commit, before the older file was renamed, is done again at the next open: the
+// same marks and tags come of it.
+TEST(AM_DatabaseMerge, AMergeDoneAgainGivesTheSameMarks) {
+    for (const int olderAge : {1, 5}) {
+        SCOPED_TRACE(olderAge);
+        MergeRig rig;
+        rig.makeLibrary(markSql("A", "1") + markSql("B", "2"), std::chrono::hours(3));
+        rig.writeOlder(rig.older(), {{"A", "3"}, {"C", "4"}}, std::chrono::hours(olderAge));
+        const fs::path copy = rig.folder / "copy";
+        fs::copy_file(rig.older(), copy);
+        const auto olderTime = fs::last_write_time(rig.older());
+        EXPECT_NE(rig.openAndMerge(), "");
+        const std::string once = rig.marksAndTags();
+
+        fs::rename(copy, rig.older());
+        fs::last_write_time(rig.older(), olderTime);
+        EXPECT_NE(rig.openAndMerge(), "");
+        EXPECT_EQ(rig.marksAndTags(), once);
+        EXPECT_TRUE(fs::exists(rig.older().string() + ".merged-2"));
+    }
+}
+
+// Merges killed (SIGKILL, a real child process) at spread moments, each next one going on with what the
+// last left: the older file is never gone before its marks are in the library, and once a merge ends, all
+// of them are, once.
+TEST(AM_DatabaseMerge, KilledMergesLoseNothing) {
+    MergeRig rig;
+    rig.makeLibrary(markSql("A", "1"), std::chrono::hours(3));
+    rig.writeOlder(rig.older(), {{"B", "2"}, {"C", "3"}, {"D", "4"}}, std::chrono::hours(1));
+    const std::string merged = "A|1\nB|2\nC|3\nD|4\n";
+    for (int delay = 0; delay < 30; ++delay) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            rig.openAndMerge();
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(delay * 4000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const bool pending = fs::exists(rig.older());
+        ASSERT_NE(pending, fs::exists(rig.older().string() + ".merged"))
+            << "after a kill at " << delay * 4 << " ms";
+        if (!pending) {
+            ASSERT_EQ(rig.marksAndTags(), merged) << "after a kill at " << delay * 4 << " ms";
+        }
+    }
+    rig.openAndMerge();
+    EXPECT_EQ(rig.marksAndTags(), merged);
+    EXPECT_FALSE(fs::exists(rig.older()));
+}
