@@ -189,8 +189,9 @@ struct LibraryHeldElsewhere {
     std::shared_ptr<AM_Presets::Database> holder;
 };
 
-// One call of the host's timer on an open editor with nothing changing, each call a tick of the editor
-// (its clock moves one tick period a call): what an idle open editor costs its host per call. Argument:
+// One call of the host's timer on an open editor with nothing changing, each call a tick period of the
+// editor (its clock moves one period a call; most of those ticks are left out): what an idle open editor
+// costs its host per call. Argument:
 // 0 the editor's preset library is its own; 1 another object holds it; 2 another object holds it and
 // there is no shared change generation.
 void BM_EditorIdleHostCall(benchmark::State& state) {
@@ -207,11 +208,15 @@ void BM_EditorIdleHostCall(benchmark::State& state) {
     for (int i = 0; i < 20; ++i, now += AM_WindowsWindow::kTickPeriod)
         product.editor.idle();
     const int64_t paints = product.editor.getViewMan()->getPaintCount();
+    const int64_t quiet = window->getQuietTickCount();
     for (auto _ : state) {
         now += AM_WindowsWindow::kTickPeriod;
         product.editor.idle();
     }
     state.counters["paints"] = static_cast<double>(product.editor.getViewMan()->getPaintCount() - paints);
+    // The share of the calls whose tick had nothing to do and was left out.
+    state.counters["left out"] = benchmark::Counter(static_cast<double>(window->getQuietTickCount() - quiet),
+                                                    benchmark::Counter::kAvgIterations);
     if (state.range(0) != 0 && (elsewhere.holder == nullptr || !elsewhere.holder->getImpl().holdsLock()))
         state.SkipWithError("the library was not held elsewhere");
 }

@@ -368,6 +368,11 @@ public:
     // Whether a timer that polls values the engine changes without naming them (meter levels, plots)
     // may find new ones in this tick (AM_ViewControlHost::isEnginePollDue); true without a host.
     bool isEnginePollDue() const;
+    // Whether the timer has nothing to do on a tick that brings no news: no block rendered, no value set,
+    // no paint, no input since the last tick (it polls only what those bring, and counts nothing down). The
+    // editor leaves out a tick whose chain is quiet and that has nothing else to do; false unless a
+    // control says so.
+    virtual bool isTimerQuiet() const { return false; }
     virtual bool isTimerEnabled() const { return (flags & kGuiTimerBit) != 0; }
     virtual void setTimerEnabled(bool on);
     // For a control whose timer has nothing to do while it is hidden (a page not shown): the tick's chain

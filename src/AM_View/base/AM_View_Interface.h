@@ -92,6 +92,9 @@ public:
     void idleFromEditor();
     // The engine's count of rendered blocks (AM_AudioMan::getRenderCount); 0 without an engine.
     uint32_t getRenderCount() const;
+    // Whether the next tick has something of the engine or the host to take: values handed over or set in
+    // the engine, an InterCom message posted, a complex update queued. Takes nothing. [GUI thread]
+    bool hasEngineNews() const;
 
     // ---- Parameter questions; the engine's answers, nothing without one. [any thread], as the engine's
     ParamInfo* getParameterInfo(int32_t index, bool published) override;

@@ -3,6 +3,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "AudioModulesFrame/engine/AM_InterCom.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 
 void* AM_View_Interface::getParameterRecord(int32_t index) {
@@ -77,6 +78,19 @@ void AM_View_Interface::endEditorIdle() {
 
 void AM_View_Interface::idleFromEditor() {
     if (AM_AudioMan* engine = getAudioMan()) engine->idleFromEditor();
+}
+
+bool AM_View_Interface::hasEngineNews() const {
+    if (anyPending.load(std::memory_order_acquire)) return true;
+    AM_AudioMan* engine = getAudioMan();
+    if (engine == nullptr) return false;
+    const AM_ParaMan* manager = engine->getParameterManager();
+    if (manager != nullptr && (manager->hasChangedParameters() || manager->hasQueuedComplexUpdate()))
+        return true;
+    // As interComPosted sees it, without keeping the count.
+    const AM_InterComObject* interCom = engine->getInterCom();
+    return interCom == nullptr || interComEngine != engine ||
+           interComPostedSeen != interCom->getPostedCount();
 }
 
 uint32_t AM_View_Interface::getRenderCount() const {

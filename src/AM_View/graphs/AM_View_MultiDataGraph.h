@@ -46,6 +46,8 @@ public:
     // Renders on its cadence: with "DoUpdate" on every tick its value is non-zero, without it every second
     // tick ("eco": every third); a plain repaint every third tick.
     void timer() override;
+    // Quiet once its writer vouches for versions: the plain repaint cadence then has nothing to do.
+    bool isTimerQuiet() const override { return lastVersionValid; }
     bool performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) override;
     void draw(AM_Context* context) override;
     void boundsChanged() override;

@@ -109,6 +109,10 @@ AM_ArchiveReceiver::~AM_ArchiveReceiver() {
     orphans().push_back({std::move(context)});
 }
 
+bool AM_ArchiveReceiver::hasOrphanedTasks() {
+    return !orphans().empty();
+}
+
 void AM_ArchiveReceiver::finishOrphanedTasks() {
     // A completion tells the preset lists, which may make host calls whose delivery comes back here.
     static bool finishing = false;

@@ -84,6 +84,8 @@ public:
     // calls from the thread that created the effect). A call from inside a completion does nothing.
     // [GUI thread]
     static void finishOrphanedTasks();
+    // Whether orphaned tasks wait to be finished. [GUI thread]
+    static bool hasOrphanedTasks();
     // Tasks let go by closed editors and not finished yet. [GUI thread]
     static std::size_t orphanedTaskCount();
     // The running product's packed version, which the format adapter knows and sets before an editor

@@ -89,6 +89,11 @@ void AM_Linux_ViewMan::timerTick() {
     finishModalSession();
 }
 
+bool AM_Linux_ViewMan::isTickWanted() const {
+    return AM_AGG_ViewMan::isTickWanted() || modalSession || retiredReceiver ||
+           AM_ArchiveReceiver::hasOrphanedTasks();
+}
+
 // The session goes before its answer is handed over, so that the caller continues with the editor unlocked
 // and may open the next session.
 void AM_Linux_ViewMan::finishModalSession() {

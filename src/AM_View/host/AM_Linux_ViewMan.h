@@ -77,6 +77,8 @@ public:
     AM_ModalSession* getModalSession() const { return modalSession.get(); }
     // The base tick, then a session that has its answer ends and hands it over.
     void timerTick() override;
+    // The base's reasons, a modal session, a receiver to retire or orphaned archive tasks to finish.
+    bool isTickWanted() const override;
 
     // ---- The editor's forms and text input, drawn inside it (AM_Linux_ViewMan_Dialogs.cpp)
     // The text dialog of one or several lines over `control`: `buffer` (`length` bytes with its terminating

@@ -47,9 +47,20 @@ void AM_WindowsWindow::idle() {
         nextTick += owed * kTickPeriod;
     }
     for (int32_t i = 0; i < owed; ++i)
-        viewMan->timerTick();
+        tickIfWanted();
     tickCount += owed;
     presentPainted();
+}
+
+void AM_WindowsWindow::tickIfWanted() {
+    if (!eventSinceTick && quietTicksInARow < kMaxQuietTicks && !viewMan->isTickWanted()) {
+        ++quietTicksInARow;
+        ++quietTickCount;
+        return;
+    }
+    eventSinceTick = false;
+    quietTicksInARow = 0;
+    viewMan->timerTick();
 }
 
 void AM_WindowsWindow::processEvents() {
@@ -66,6 +77,8 @@ void AM_WindowsWindow::takeEvents(bool readConnection) {
 }
 
 void AM_WindowsWindow::forceTick() {
+    eventSinceTick = false;
+    quietTicksInARow = 0;
     viewMan->timerTick();
     ++tickCount;
     presentPainted();
@@ -123,6 +136,8 @@ AM_Point AM_WindowsWindow::windowPoint(int32_t x, int32_t y) {
 }
 
 bool AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
+    // Whatever came from the server may have changed what the next tick shows.
+    eventSinceTick = true;
     switch (event.kind) {
     case x11::X11EventKind::expose:
         viewMan->notePaintMessage();

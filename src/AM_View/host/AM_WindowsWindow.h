@@ -22,12 +22,16 @@ class AM_LinuxDragDrop;
 // stall of the GUI thread is not made up, and the tick after it comes one period on); while a
 // button is held, every move ticks at once, as the host's timer may starve during a drag. While the window
 // is hidden (a host hides an editor's window instead of closing it) no tick runs; once shown again, the next
-// idle call ticks at once, with every control's value shown again and the whole window repainted.
-// [GUI thread] for everything.
+// idle call ticks at once, with every control's value shown again and the whole window repainted. A tick
+// that has nothing to do (no event since the last one, nothing the view manager waits for:
+// AM_Linux_ViewMan::isTickWanted) is left out, at most kMaxQuietTicks in a row: an idle editor then costs
+// its host next to nothing, and what only a tick looks at (another process's change of the preset library)
+// is still seen within a few periods. [GUI thread] for everything.
 class AM_WindowsWindow final : public x11::X11EventSink {
 public:
     static constexpr std::chrono::milliseconds kTickPeriod{25};
     static constexpr int32_t kMaxOwedTicks = 4;
+    static constexpr int32_t kMaxQuietTicks = 3;
     using TimePoint = std::chrono::steady_clock::time_point;
     using Clock = std::function<TimePoint()>;
 
@@ -59,7 +63,10 @@ public:
     int getFileDescriptor() const { return window->getFileDescriptor(); }
     // The host destroyed our parent (and with it our window).
     bool isGone() const { return window->isGone(); }
+    // The tick periods passed while shown, each ticked or left out.
     int64_t getTickCount() const { return tickCount; }
+    // The periods whose tick was left out since the window opened.
+    int64_t getQuietTickCount() const { return quietTickCount; }
     int64_t getPresentCount() const { return window->getPresentCount(); }
     bool usesSharedMemory() const { return window->usesSharedMemory(); }
     // The window's own X connection (a Display*).
@@ -70,6 +77,8 @@ public:
 private:
     AM_WindowsWindow(int32_t width, int32_t height, AM_Linux_ViewMan* viewMan);
     bool handleX11Event(const x11::X11Event& event) override;
+    // One period's tick, left out when it has nothing to do and the quiet ones in a row allow it.
+    void tickIfWanted();
     // The window's events, without presenting what they exposed; `readConnection` false: only those
     // already read.
     void takeEvents(bool readConnection);
@@ -87,6 +96,9 @@ private:
     TimePoint nextTick;
     bool connectionWatched = false;
     int64_t tickCount = 0;
+    int64_t quietTickCount = 0;
+    int32_t quietTicksInARow = 0;
+    bool eventSinceTick = false;
     bool buttonDown = false;
     std::vector<AM_IntRect> painted;
     std::vector<AM_IntRect> exposed;   // window areas the server asked for, not presented yet

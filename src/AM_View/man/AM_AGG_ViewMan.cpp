@@ -76,6 +76,11 @@ void AM_AGG_ViewMan::timerTick() {
     serviceImageLoader();
 }
 
+bool AM_AGG_ViewMan::isTickWanted() const {
+    return AM_ViewMan::isTickWanted() || !layoutClients.empty() || pendingRedrawCountdown != 0 ||
+           imageLoader.isRunning() || (isPresetDatabaseReady() && areImagesWanted());
+}
+
 void AM_AGG_ViewMan::removeLayoutClient(AM_LayoutClient* client) {
     layoutClients.erase(std::remove(layoutClients.begin(), layoutClients.end(), client), layoutClients.end());
 }

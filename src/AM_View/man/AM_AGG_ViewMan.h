@@ -64,6 +64,8 @@ public:
     // The layout pass, the delayed full redraw, then the base tick; a tick entered within a tick (from a
     // layout client, a timer or a paint) does nothing.
     void timerTick() override;
+    // The base's reasons, layout clients, the delayed redraw and the image loader's work.
+    bool isTickWanted() const override;
     // The window received a paint message.
     void notePaintMessage() { pendingRedrawCountdown = kPaintMessageCountdown; }
 

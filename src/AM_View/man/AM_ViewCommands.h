@@ -57,6 +57,7 @@ public:
     int32_t runCommand(uint32_t code, const char* text);
     // One more preset per tick after 'nepr' or 'pvpr' with the Alt bit, on the list "Presets".
     void stepPendingPresets();
+    bool hasPendingPresetSteps() const { return pendingPresetSteps != 0; }
 
 private:
     void runPresetListCommand(uint32_t code, const char* listName);

@@ -252,6 +252,9 @@ public:
     // box, shows the values handed over by the host, runs the timer clients and the control timers
     // and paints what was invalidated. A tick entered within a tick does nothing.
     virtual void timerTick() { tick.run(); }
+    // Whether the next tick has anything to do (AM_ViewTick::isWanted, a wheel gesture, preset steps,
+    // areas to paint); a tick without may be left out. [GUI thread]
+    virtual bool isTickWanted() const;
     // See AM_ViewTick::addTimerClient and removeTimerClient.
     void addTimerClient(AM_TimerClient* client) override { tick.addTimerClient(client); }
     void removeTimerClient(AM_TimerClient* client) override { tick.removeTimerClient(client); }

@@ -109,6 +109,11 @@ void AM_ViewMan::setPaintExclusionRect(const AM_Rect* area) {
     paintExclusion = area != nullptr ? *area : AM_Rect{};
 }
 
+bool AM_ViewMan::isTickWanted() const {
+    return tick.isWanted() || dirtyRects.count() > 0 || userInput.isWheelGestureOpen() ||
+           commands.hasPendingPresetSteps();
+}
+
 void AM_ViewMan::draw() {
     if (absolutelyNoDrawing) return;
     AM_Context* context = getContext();

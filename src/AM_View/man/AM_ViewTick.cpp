@@ -58,6 +58,23 @@ void AM_ViewTick::run() {
     inTick = false;
 }
 
+bool AM_ViewTick::isWanted() const {
+    if (bridge == nullptr) return false;
+    if (interfaceUpdatePending || pendingSkinIndex >= 0 || timerChainRebuildRequested ||
+        modulatorLightsRequested || currentMessageBox || !messageBoxQueue.empty() ||
+        scaleReapplyCountdown > 0 || complexUpdateId > 0)
+        return true;
+    if (!renderCountSeen || *renderCountSeen != bridge->getRenderCount() ||
+        owner.getPaintPassCount() != paintPassesSeen || bridge->hasEngineNews())
+        return true;
+    for (const AM_TimerClient* client : timerClients)
+        if (!client->isQuiet()) return true;
+    for (const AM_ViewControl* control = timerChainHead; control != nullptr;
+         control = control->getTimerNext())
+        if (!control->isTimerQuiet()) return true;
+    return false;
+}
+
 // The engine names complex parameters whose data changed inside it by queueing their parameter records
 // (ParamInfo) on "PCore"/"updCplx"; each read of that parameter takes one record out of the queue. The
 // editor takes every queued record and keeps the last one's parameter, which it shows again on every tick,

@@ -35,6 +35,10 @@ public:
     void run();
     // Whether a tick is running.
     bool isRunning() const { return inTick; }
+    // Whether the next tick has anything to do: a request of its own, a message box, a parameter re-sent on
+    // every tick, a block rendered or a paint since the last tick (the engine poll's reasons), news of the
+    // engine, a timer client or a control timer that is not quiet. False without a bridge.
+    bool isWanted() const;
 
     // ---- What the next tick does
     bool isInterfaceUpdatePending() const { return interfaceUpdatePending; }

@@ -37,6 +37,7 @@ public:
     void closeControlDelayed(AM_ViewControl* control, int32_t ticks);
     // Counts the wheel gesture down, once per tick.
     void tickWheelGesture();
+    bool isWheelGestureOpen() const { return wheelControl != nullptr && wheelCountdown > 0; }
 
     // ---- Keys: codes are characters (8 Backspace, 9 Tab, 13 Enter, 27 Escape, 28 to 31 left, right, up,
     // down). True when handled.

@@ -346,6 +346,10 @@ void AM_View_MidiAssignMenu::followChangeCount(int32_t count) {
     redraw();
 }
 
+bool AM_View_MidiAssignMenu::isTimerQuiet() const {
+    return !wasDeleteAllPaneShown() && !isVisible(false);
+}
+
 void AM_View_MidiAssignMenu::timer() {
     if (++ticks >= kPollTicks) {
         ticks = 0;

@@ -43,6 +43,8 @@ public:
     void setAddingRow(bool on) override;
     void mouseUp(AM_Point point) override;
     void timer() override;
+    // Quiet while hidden: the look at the assignment file's count is for a shown list.
+    bool isTimerQuiet() const override;
     void receiveCom(const char* message, const char* data) override;
     bool performMenuCommand(int32_t a, int32_t tag, int32_t checked, const AM_MenuEntry* entry) override;
     void setVisible(bool on, uint32_t layerMask, bool withSiblings) override;

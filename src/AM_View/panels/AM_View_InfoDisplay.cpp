@@ -138,6 +138,10 @@ void AM_View_InfoDisplay::timer() {
     tickProgress();
 }
 
+bool AM_View_InfoDisplay::isTimerQuiet() const {
+    return holdCountdown <= 0 && infoCountdown <= 0 && !progress.source;
+}
+
 void AM_View_InfoDisplay::readMode() {
     const float* value = getValuePointer(0);
     const ParamInfo* info = getParamInfo(0);

@@ -68,6 +68,8 @@ public:
     const char* getTypeName() const override { return "InfoDisplay"; }
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     void timer() override;
+    // Quiet while nothing counts down and no progress runs (the look at the mode waits for the next tick).
+    bool isTimerQuiet() const override;
     void draw(AM_Context* context) override;
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     bool hoverEnter(AM_Point point, AM_Point previous) override;

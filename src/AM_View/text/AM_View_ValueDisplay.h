@@ -34,6 +34,7 @@ public:
                           const char* formatterName) override;
     // Reads the meter's value when visible; redraws when it changed.
     void timer() override;
+    bool isTimerQuiet() const override { return true; }
     void draw(AM_Context* context) override;
 
     // The text the readout shows for `shown`.

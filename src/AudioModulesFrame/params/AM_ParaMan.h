@@ -291,6 +291,9 @@ public:
                 visit(w * 32 + std::countr_zero(bits));
         }
     }
+    // Whether a parameter was set since the last takeChangedParameters; takes nothing.
+    // [GUI thread] of the instance's editor
+    bool hasChangedParameters() const { return anyChangedForView.load(std::memory_order_acquire); }
     virtual void* getParameterDestination(int32_t index);
     // Writes the plain values set since the last call to their modules' variables and applies the XY
     // records asked for. The process function calls it at the start of each chunk; the engine calls it

@@ -176,6 +176,12 @@ public:
     // holder elsewhere, and tells the delegates when the state changed. Takes no lock the scan holds, and
     // reads the file only when the shared change generation moved. Always true. [GUI thread]
     bool onTimer();
+    // Whether the next tick has nothing to do but the look at the shared change generation: ready and told
+    // so, no scan and no damage to rebuild. [GUI thread]
+    bool isSettled() const {
+        return state.load() == DatabaseState::ready && lastBroadcastState == DatabaseState::ready &&
+               !isScanRunning() && !recovery.isDamaged();
+    }
     // Whether a tick followed rows another object of the file wrote (once). [GUI thread]
     bool takeForeignChange() { return std::exchange(foreignChangeFollowed, false); }
     // Tells every delegate a state that differs from the last one told; on ready, the published folder

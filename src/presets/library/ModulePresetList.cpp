@@ -330,6 +330,13 @@ bool ModulePresetList::onTimer() {
     return true;
 }
 
+bool ModulePresetList::isQuiet() const {
+    if (presetChanges.isWaiting() || diskChangesEnded.load() != 0 || archiveDrop != nullptr ||
+        consolidation->isRunning())
+        return false;
+    return !database || database->getImpl().isSettled();
+}
+
 void ModulePresetList::requestRefresh() {
     refreshRequested = true;
     if (owner != nullptr) owner->requestInterfaceUpdate();

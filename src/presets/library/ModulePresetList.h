@@ -390,6 +390,9 @@ public:
     // instance or process changed the database, tells every delegate that folders and presets changed.
     // Always true. [GUI thread]
     bool onTimer() override;
+    // Quiet while no preset change, disk change, drop or consolidation waits and the database is settled:
+    // another process's change is then seen at the next tick that runs.
+    bool isQuiet() const override;
 
     // The database's calls; each but a busy state, the detach and installed content makes the folder
     // counts due again (count state 1). [GUI thread]

@@ -21,6 +21,8 @@ public:
     // The change put last, which no longer waits afterwards; none when none waits, or while a change is
     // being put (it waits for the next take). [GUI thread]
     std::optional<Change> take();
+    // Whether a change waits for take. [GUI thread]
+    bool isWaiting() const { return queued.load(std::memory_order_acquire); }
 
 private:
     std::mutex mutex; // guards `waiting` only

@@ -1,13 +1,14 @@
 // The product's editor open in a window under an X server the test starts, with nothing changing while its
 // host's timer calls it: nothing is painted, presented or asked of the X server, and the engine's idle work
 // runs in those calls while the engine's own timer has nothing due. Counts of paints, presents, requests
-// and timer ticks, not timings.
+// and timer ticks, not timings; ticks that have nothing to do are left out.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "AM_View/host/AM_EditorBase.h"
@@ -180,4 +181,77 @@ TEST(EditorIdleGui, MetersArePolledAfterABlockOrASetValueAndNotOtherwise) {
     idle.product.set("Delay", "Mix", 10.0f);
     idle.hostCall();
     EXPECT_TRUE(viewMan.isEnginePollDue()) << "a value set in the engine";
+}
+
+// An idle editor leaves out the ticks that have nothing to do, but never more than a few in a row (what
+// only a tick looks at is still seen); a rendered block, a value set in the engine or an event of the
+// window makes the next tick run at once, and while blocks keep coming (audio playing) none is left out.
+TEST(EditorIdleGui, AnIdleEditorLeavesOutTicksWithNothingToDoAndTicksAtOnceWhenSomethingMoves) {
+    IdleEditor idle;
+    ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
+    ASSERT_TRUE(idle.opened);
+    AM_Linux_ViewMan& viewMan = *idle.editor.getViewMan();
+    for (int32_t call = 0; call < 1200 && !viewMan.isPresetDatabaseReady(); ++call)
+        idle.hostCall();
+    for (int32_t call = 0; call < 20; ++call)
+        idle.hostCall();
+    AM_WindowsWindow& window = *idle.editor.getWindow();
+    AM_WindowsWindow::TimePoint time{};
+    window.setClock([&] { return time; });
+    // One period per call: each call's tick runs or is left out.
+    const auto period = [&] {
+        time += AM_WindowsWindow::kTickPeriod;
+        idle.editor.idle();
+    };
+    const auto quietIn = [&](int32_t calls) {
+        const int64_t before = window.getQuietTickCount();
+        for (int32_t call = 0; call < calls; ++call)
+            period();
+        return window.getQuietTickCount() - before;
+    };
+    // Calls until one whose tick ran: the next one's is left out unless something moved.
+    const auto untilATickRan = [&] {
+        for (int32_t call = 0; call <= AM_WindowsWindow::kMaxQuietTicks && quietIn(1) != 0; ++call) {
+        }
+    };
+
+    constexpr int32_t kCalls = 40;
+    constexpr int32_t kRound = AM_WindowsWindow::kMaxQuietTicks + 1;
+    untilATickRan();
+    EXPECT_EQ(quietIn(kCalls), kCalls / kRound * AM_WindowsWindow::kMaxQuietTicks)
+        << "all but one tick in " << kRound << " left out";
+    EXPECT_FALSE(viewMan.isTickWanted());
+
+    struct Mover {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Mover movers[] = {
+        {"a rendered block", [&] { idle.product.render(noiseSignal(512, 0.8f, 7), {512}); }},
+        {"a value set in the engine", [&] { idle.product.set("Delay", "Mix", 20.0f); }},
+        {"an exposure of the window",
+         [&] {
+             XClearArea(idle.host.display, window.getHandle(), 10, 10, 20, 20, True);
+             XSync(idle.host.display, False);
+         }},
+    };
+    for (const Mover& mover : movers) {
+        SCOPED_TRACE(mover.what);
+        untilATickRan();
+        ASSERT_FALSE(viewMan.isTickWanted());
+        mover.move();
+        EXPECT_EQ(quietIn(1), 0) << "the next tick runs";
+    }
+
+    const int64_t paints = viewMan.getPaintCount();
+    int64_t quiet = 0;
+    for (int32_t block = 0; block < kCalls; ++block) {
+        idle.product.render(noiseSignal(512, 0.8f, static_cast<uint32_t>(block)), {512});
+        quiet += quietIn(1);
+    }
+    EXPECT_EQ(quiet, 0) << "no tick left out while blocks come";
+    EXPECT_GT(viewMan.getPaintCount(), paints) << "the meters move";
+    // Once the blocks stop and their levels are shown, ticks are left out again.
+    EXPECT_GE(quietIn(kCalls), kCalls / 2);
+    EXPECT_EQ(X11TestHost::errors, 0);
 }

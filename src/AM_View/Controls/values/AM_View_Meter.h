@@ -34,6 +34,8 @@ public:
     void setParameterValue(int32_t port, const float* value) override;
     // Reads the value and the level records (see the class comment).
     void timer() override;
+    // Its timer reads only what a rendered block or a set value brings.
+    bool isTimerQuiet() const override { return true; }
     void draw(AM_Context* context) override;
     // The base's items, then "vertical", "ModuleUpdate", "Dimming" and "RunningLight", each checked while
     // its flag is set; choosing one toggles it.
