@@ -310,8 +310,7 @@ int saveWhenTold(const PresetDatabaseRig& rig) {
     const auto file = rig.writePreset("Pads/new.h2p", "Bank:\n'Other Process'\n");
     const auto [id, added] = follower->getImpl().addPresetFile(file);
     if (!added) return 4;
-    std::ofstream(rig.folder / "saved.part") << id;
-    std::filesystem::rename(rig.folder / "saved.part", rig.folder / "saved");
+    std::ofstream(rig.folder / "saved") << id;
     return 0;
 }
 
@@ -349,25 +348,24 @@ TEST(AM_PresetDatabaseUpdates, ASaveOfAnotherProcessWhileTheHolderScansIsKeptByT
             ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
         }
         std::filesystem::remove(rig.presets / "Pads/old.h2p");
-        bool told = false;
-        bool saved = false;
+        // The scan goes on once the other process has ended, whatever its end.
+        int status = -1;
         holder->getImpl().setScanAfterWalk([&] {
-            if (told) return;
-            told = true;
+            if (reaper.child <= 0) return;
             std::ofstream(rig.folder / "save") << "save";
-            saved = awaitFile(rig.folder / "saved");
+            const auto until = std::chrono::steady_clock::now() + kScanPatience;
+            while (::waitpid(reaper.child, &status, WNOHANG) != reaper.child &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            reaper.child = -1;
         });
         if (start)
             ASSERT_TRUE(rig.open(*holder));
         else
             ASSERT_TRUE(holder->getImpl().startRescan(true));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
-        int status = -1;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        reaper.child = -1;
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "the step of the other process that failed";
-        ASSERT_TRUE(saved);
 
         std::ifstream savedID(rig.folder / "saved");
         std::string id;
