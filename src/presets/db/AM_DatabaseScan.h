@@ -143,10 +143,12 @@ private:
     // How one pass of a scan ended: `overtaken` when another connection wrote after an incremental scan
     // read the stored rows and before it could write its changes (which it then left unwritten).
     enum class ScanEnd { completed, stopped, overtaken };
-    // One pass of the scan (see run). `guarded`: an incremental scan first sets the stored state that keeps
-    // the other objects' rows out, and writes whatever another connection of this process wrote meanwhile;
-    // unguarded, it writes nothing when nothing changed and leaves its changes unwritten when another
-    // connection wrote since it read the stored rows. [worker thread]
+    // One pass of the scan (see run). An incremental pass that is not `guarded` tells the others nothing
+    // before it writes: it writes nothing when nothing changed, and leaves its changes unwritten
+    // (overtaken) when another connection wrote since it read the stored rows. A `guarded` one first sets
+    // the stored state that keeps the other objects' rows out, and then writes whatever this process's own
+    // connections wrote meanwhile (marks and lists, which the scan keeps), as every scan did before.
+    // [worker thread]
     ScanEnd scanOnce(const AM_Sqlite::Connection& on, const ScanOptions& options,
                      std::chrono::steady_clock::time_point start, bool guarded);
     // A walk's root, or a folder reached through a symbolic link: its canonical path found first.
