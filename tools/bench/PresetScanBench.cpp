@@ -372,6 +372,53 @@ BENCHMARK(BM_StartWithScanOnStartup)
     ->UseRealTime()
     ->Iterations(3);
 
+// The bytes the process has handed to write calls so far (its own and its threads'), from /proc/self/io.
+double bytesWrittenByTheProcess() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("wchar:")) return std::stod(line.substr(6));
+    return 0;
+}
+
+double fileBytes(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : static_cast<double>(size);
+}
+
+// A rescan the user asks for over the scanned library with nothing changed, on the holder that keeps the
+// file open: its CPU time, and what it wrote: written_B the bytes the process handed to write calls
+// meanwhile (the journal's frames, the change file), wal_B how far the journal grew, file_B how far the
+// file's size moved. Every run is reported.
+void BM_RescanWithNothingChanged(benchmark::State& state) {
+    ScanLibrary& presets = scanLibrary();
+    presets.scanOnce();
+    // Opened (its start scan ended) before the timed loop, and closed after it.
+    auto database = AM_Presets::Database::create(presets.database);
+    database->addRootFolder("User", presets.presets);
+    database->getImpl().open(presets.tagList, presets.mapping, {});
+    generated_presets::waitForScanEnd(database->getImpl());
+    const std::filesystem::path wal = presets.database.string() + "-wal";
+    for (auto _ : state) {
+        const double walBefore = fileBytes(wal);
+        const double fileBefore = fileBytes(presets.database);
+        const double writtenBefore = bytesWrittenByTheProcess();
+        const double cpuStart = generated_presets::processCpuSeconds();
+        if (!database->getImpl().startRescan(true)) state.SkipWithError("the rescan did not start");
+        const double waiting = generated_presets::waitForScanEnd(database->getImpl());
+        state.counters["cpu_s"] = generated_presets::processCpuSeconds() - cpuStart - waiting;
+        state.counters["written_B"] = bytesWrittenByTheProcess() - writtenBefore;
+        state.counters["wal_B"] = fileBytes(wal) - walBefore;
+        state.counters["file_B"] = fileBytes(presets.database) - fileBefore;
+        if (database->getImpl().lastScanTimings().files != 0)
+            state.SkipWithError("the rescan found a change");
+    }
+}
+BENCHMARK(BM_RescanWithNothingChanged)
+    ->Apply(generated_presets::everyRunReported)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // A folder of 1,000 presets (in 10 sub-folders) moved to another folder and back, on disk and in the
 // database: one iteration is two moves.
 void BM_MoveAFolderOfAThousandPresets(benchmark::State& state) {

@@ -33,6 +33,12 @@ double scanSecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The version of the file's content that this connection sees: it moves whenever another connection (of
+// any process) commits a change, and never for this one's own.
+std::int64_t dataVersion(const AM_Sqlite::Connection& on) {
+    return AM_Sqlite::queryInt64(on, "PRAGMA main.data_version;");
+}
+
 std::size_t countFilesToWrite(const std::vector<ScanRecord>& records) {
     return static_cast<std::size_t>(std::count_if(records.begin(), records.end(),
                                                   [](const ScanRecord& r) { return r.type != kNoPreset; }));
@@ -149,31 +155,46 @@ DatabaseScan::readHeader(ScanRecord& record, std::map<std::string, int>& dropped
 }
 
 bool DatabaseScan::run(const ScanOptions& options) {
-    const bool profile = options.profile;
-    const bool slow = options.slow;
-    const bool incremental = options.incremental;
-    const bool withOldMarkLists = options.withOldMarkLists;
     std::lock_guard<std::mutex> scanGuard(database.scanMutex);
     running = true;
     ScanGuard guard(running, database.state);
     const auto start = Clock::now();
-    scanProgress = 0;
-    ScanPass pass;
-    pass.profile = profile;
     database.publish(nullptr, true);
 
     const AM_Sqlite::Connection on = database.openScanConnection();
-    if (profile) {
+    if (options.profile) {
         logStatistics(on);
         AM_STD::debugPrint("scanning presets:\n");
     }
+    // An incremental scan first compares without a word to the others, so that one finding nothing changed
+    // writes nothing. When another connection wrote before its changes could go in (a save of another
+    // process), the rows it compared may lack that write: it compares again, this time with the stored
+    // state saying that it runs, which keeps the other objects' rows out until its end.
+    const ScanEnd end = scanOnce(on, options, start, false);
+    if (end != ScanEnd::overtaken) return end == ScanEnd::completed;
+    AM_STD::debugPrint("another writer wrote while the preset scan compared; comparing again.\n");
+    return scanOnce(on, options, start, true) == ScanEnd::completed;
+}
+
+DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, const ScanOptions& options,
+                                             Clock::time_point start, bool guarded) {
+    const bool profile = options.profile;
+    const bool incremental = options.incremental;
+    scanProgress = 0;
+    ScanPass pass;
+    pass.profile = profile;
     // A full scan reads and stages the files batch by batch as the walk finds them; an incremental one
     // compares the walked files with the stored rows first, so it keeps those of the folders whose
     // digest differs (the few it reads).
     std::vector<ScanRecord> records;
     std::optional<ScanStaging> staging;
     std::optional<StoredFolderDigests> digests;
+    std::optional<std::int64_t> seen; // the file's version the comparison reads, when it is to be checked
     if (incremental) {
+        if (guarded)
+            database.setStoredScanState(on, StoredScanState::rescan);
+        else
+            seen = dataVersion(on);
         digests = DatabaseIncremental::readStoredDigests(on);
     } else {
         staging.emplace(on, prepareFullScanRows(on));
@@ -183,10 +204,12 @@ bool DatabaseScan::run(const ScanOptions& options) {
                         : walkFolders(scanRoots, true, records, profile, walked, nullptr,
                                       digests ? &*digests : nullptr);
     if (!staging) pass.spent.walk = scanSecondsSince(start);
+    if (afterWalk) afterWalk();
     // Batches written into the library stay when the scan ends early: they get their indexes.
     const auto endEarly = [&](bool aborted) {
         if (staging && staging->writesLibrary()) completeLibraryIndexes(on);
-        return aborted ? scanAborted(on) : false;
+        if (aborted) scanAborted(on);
+        return ScanEnd::stopped;
     };
     if (abortRequested.load()) return endEarly(true);
     if (!walked || pass.failed) return endEarly(false);
@@ -211,7 +234,7 @@ bool DatabaseScan::run(const ScanOptions& options) {
         AM_STD::debugPrintf("Dropping tag '%s' %d times.\n", key.c_str(), count);
     if (abortRequested.load()) return endEarly(true);
 
-    if (slow) {
+    if (options.slow) {
         while (scanSecondsSince(start) < kSlowScanSeconds && !abortRequested.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (abortRequested.load()) return endEarly(true);
@@ -219,48 +242,79 @@ bool DatabaseScan::run(const ScanOptions& options) {
 
     database.state = DatabaseState::rebuilding;
     sqlStart = Clock::now();
-    // Copied once the library is marked ready (below), however the scan ends from here.
-    const JournalCopyAfterwards journalCopy(on);
-    const bool inserted = writeScanRows(on, records, staging ? &*staging : nullptr, plan, pass);
-    std::vector<ScanRecord>().swap(records);
-    if (!inserted) {
+    pass.spent.files = staging ? staging->files() : countFilesToWrite(records);
+    // Copied once the library is marked ready (below), however the scan ends from here; a scan that writes
+    // nothing copies nothing either, so that the file stays as it was.
+    std::optional<JournalCopyAfterwards> journalCopy;
+    const bool writes = !incremental || changesFound(on, records, plan, foldersWritten);
+    if (writes) journalCopy.emplace(on);
+    if (!writes) {
+        database.cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+    } else if (incremental) {
+        if (const ScanEnd written = writeChanges(on, records, plan, profile, seen);
+            written != ScanEnd::completed)
+            return written == ScanEnd::overtaken ? written : endEarly(false);
+    } else if (!insertPresets(on, profile, [&] {
+                   writeAllRows(on, *staging, profile);
+                   return true;
+               })) {
         // The earlier rows stand (the insert rolled back); the stored state still asks for a scan.
         AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
-        // An incremental scan left the stored state as it was: it now asks for the scan again.
-        if (incremental) database.incrementalScan.markRescanAfterFailure(on);
         return endEarly(false);
     }
+    std::vector<ScanRecord>().swap(records);
     staging.reset();
-    if (withOldMarkLists) database.favourites.importOldMarkLists(on, profile);
+    if (options.withOldMarkLists) database.favourites.importOldMarkLists(on, profile);
     AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", scanSecondsSince(start));
     if (profile) logFileStatistics(pass.statistics);
-    const bool finished = finishScan(on, !incremental || foldersWritten || pass.wroteRows, plan);
+    const bool finished = incremental || finishScan(on, plan);
     pass.spent.sql += scanSecondsSince(sqlStart);
     {
         std::lock_guard<std::mutex> timingsGuard(timingsMutex);
         timings = pass.spent;
     }
-    if (!finished) return false;
+    if (!finished) return ScanEnd::stopped;
     auto publishedTree = std::make_shared<FolderCacheNode>();
     if (publishedTree->restoreDirectoryCache(on, false)) database.publish(std::move(publishedTree), false);
     scanProgress = 1;
     database.state = DatabaseState::ready;
     running = false;
-    return true;
+    return ScanEnd::completed;
 }
 
-bool DatabaseScan::writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                                 const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass) {
-    if (staging != nullptr) {
-        pass.wroteRows = true;
-        pass.spent.files = staging->files();
-        return insertPresets(on, pass.profile, [&] { writeAllRows(on, *staging, pass.profile); });
+bool DatabaseScan::changesFound(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                                const IncrementalPlan& plan, bool foldersWritten) const {
+    return foldersWritten || !plan.gone.empty() || plan.staleStatuses || countFilesToWrite(records) > 0 ||
+           !plan.folders.empty() || plan.everyFolder ||
+           database.readStoredScanState(on) != StoredScanState::complete;
+}
+
+DatabaseScan::ScanEnd DatabaseScan::writeChanges(const AM_Sqlite::Connection& on,
+                                                 const std::vector<ScanRecord>& records,
+                                                 const IncrementalPlan& plan, bool profile,
+                                                 std::optional<std::int64_t> seen) {
+    const bool rows = !plan.gone.empty() || plan.staleStatuses || countFilesToWrite(records) > 0;
+    bool overtaken = false;
+    const bool written = insertPresets(on, profile, [&] {
+        // Checked with the write lock held: no other write can come in between from here on.
+        if (seen && dataVersion(on) != *seen) {
+            overtaken = true;
+            return false;
+        }
+        if (rows) DatabaseIncremental::writeChangedRows(on, records, plan);
+        writeScanEnd(on, plan);
+        return true;
+    });
+    if (overtaken) return ScanEnd::overtaken;
+    if (!written) {
+        AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
+        // The earlier rows stand; the stored state now asks for the scan again.
+        database.incrementalScan.markRescanAfterFailure(on);
+        return ScanEnd::stopped;
     }
-    pass.spent.files = countFilesToWrite(records);
-    // Nothing changed: no transaction, so that a start over an unchanged library writes no row.
-    if (plan.gone.empty() && !plan.staleStatuses && pass.spent.files == 0) return true;
-    pass.wroteRows = true;
-    return insertPresets(on, pass.profile, [&] { DatabaseIncremental::writeChangedRows(on, records, plan); });
+    database.announceChange();
+    database.cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+    return ScanEnd::completed;
 }
 
 ScanRowTables DatabaseScan::prepareFullScanRows(const AM_Sqlite::Connection& on) {
@@ -405,21 +459,11 @@ void DatabaseScan::noteScanNotWritten(const std::exception& failure) {
                                        failure.what()));
 }
 
-bool DatabaseScan::finishScan(const AM_Sqlite::Connection& on, bool changed, const IncrementalPlan& plan) {
+bool DatabaseScan::finishScan(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
     try {
-        // Nothing to tell the other objects and a stored state that already says complete: nothing
-        // written, so that a start over an unchanged library leaves the file as it was.
-        if (!changed && plan.folders.empty() && !plan.everyFolder &&
-            database.readStoredScanState(on) == StoredScanState::complete) {
-            database.cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
-            return true;
-        }
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
         try {
-            DatabaseIncremental::writeFolderDigests(on, plan);
-            AM_Sqlite::execute(on,
-                               "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);"
-                               "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
+            writeScanEnd(on, plan);
         } catch (const AM_Sqlite::sqlite_exception&) {
             transaction.rollback();
             throw;
@@ -434,7 +478,13 @@ bool DatabaseScan::finishScan(const AM_Sqlite::Connection& on, bool changed, con
     }
 }
 
-bool DatabaseScan::scanAborted(const AM_Sqlite::Connection& on) {
+void DatabaseScan::writeScanEnd(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
+    DatabaseIncremental::writeFolderDigests(on, plan);
+    AM_Sqlite::execute(on, "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);"
+                           "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
+}
+
+void DatabaseScan::scanAborted(const AM_Sqlite::Connection& on) {
     try {
         database.setStoredScanState(on, StoredScanState::aborted);
     } catch (const AM_Sqlite::sqlite_exception& e) {
@@ -442,7 +492,6 @@ bool DatabaseScan::scanAborted(const AM_Sqlite::Connection& on) {
     }
     running = false;
     database.state = DatabaseState::ready;
-    return false;
 }
 
 void DatabaseScan::logStatistics(const AM_Sqlite::Connection& on) const {
@@ -512,13 +561,16 @@ void DatabaseScan::parseScanRecords(std::span<ScanRecord> records, ScanPass& pas
 }
 
 bool DatabaseScan::insertPresets(const AM_Sqlite::Connection& on, bool profile,
-                                 const std::function<void()>& write) {
+                                 const std::function<bool()>& write) {
     const auto start = Clock::now();
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
         try {
             DatabaseIncremental::createFileStatusTable(on);
-            write();
+            if (!write()) {
+                transaction.rollback();
+                return false;
+            }
             if (profile)
                 AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", database.secondsSinceOrigin(),
                                     scanSecondsSince(start));

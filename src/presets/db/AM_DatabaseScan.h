@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -65,6 +66,9 @@ public:
     // How many walked files a full scan reads before it writes them and forgets them (kScanBatchFiles);
     // tests make it small, to see many batches in a small library. [GUI thread] Before a scan starts.
     void setBatchFiles(std::size_t files) { batchFiles = std::max<std::size_t>(files, 1); }
+    // Called on the scan's thread when its walk has ended, before it compares or writes anything; tests set
+    // it to write from another connection at that moment. [GUI thread] Before a scan starts.
+    void setAfterWalk(std::function<void()> hook) { afterWalk = std::move(hook); }
     // The roots of the running scan, copied before its thread starts. [worker thread]
     const std::vector<RootFolder>& roots() const { return scanRoots; }
 
@@ -72,9 +76,10 @@ public:
     // writes every row anew; an `incremental` one compares each file's folder, name, type, size and
     // modification time with the stored rows and reads and writes only the new and changed files, and
     // deletes the rows of files that are gone: the rows it leaves are those of a full scan (the preset IDs
-    // aside), and with nothing changed it writes no row. `withOldMarkLists` (the first scan of a new
-    // database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt" in the
-    // first root's folder. [worker thread]
+    // aside), and with nothing changed it writes nothing at all; a row another connection writes meanwhile
+    // is neither deleted nor written twice (scanOnce). `withOldMarkLists` (the first scan of a new database
+    // file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt" in the first root's
+    // folder. [worker thread]
     bool run(const ScanOptions& options);
 
     // How a walk hands on its files before it ends: every `files` collected records go to `take`, which
@@ -133,9 +138,19 @@ private:
         std::map<std::string, int> droppedTags;
         std::size_t filesWalked = 0; // the records read so far, of every batch
         ScanTimings spent;
-        bool failed = false;    // a batch could not be written
-        bool wroteRows = false; // the rows were written (or a transaction to write them tried)
+        bool failed = false; // a batch could not be written
     };
+    // How one pass of a scan ended: `overtaken` when another connection wrote after an incremental scan
+    // read the stored rows and before it could write its changes (which it then left unwritten).
+    enum class ScanEnd { completed, stopped, overtaken };
+    // One pass of the scan (see run). An incremental pass that is not `guarded` tells the others nothing
+    // before it writes: it writes nothing when nothing changed, and leaves its changes unwritten
+    // (overtaken) when another connection wrote since it read the stored rows. A `guarded` one first sets
+    // the stored state that keeps the other objects' rows out, and then writes whatever this process's own
+    // connections wrote meanwhile (marks and lists, which the scan keeps), as every scan did before.
+    // [worker thread]
+    ScanEnd scanOnce(const AM_Sqlite::Connection& on, const ScanOptions& options,
+                     std::chrono::steady_clock::time_point start, bool guarded);
     // A walk's root, or a folder reached through a symbolic link: its canonical path found first.
     bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
                        const std::string& databaseFolder, FolderWalk& walk) const;
@@ -178,11 +193,16 @@ private:
     bool readBatch(std::vector<ScanRecord>& batch, ScanPass& reads);
     // Writes a batch of read files; false, noted for the user, when it could not. [worker thread]
     bool writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass);
-    // Writes what a scan found in one transaction: the staged rows of a full scan (`staging`) in place of
-    // every row, else the changes `plan` and `records` hold; notes the files written. False, logged, when
-    // nothing was written. [worker thread]
-    bool writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                       const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass);
+    // Whether an incremental scan has anything to write: rows (`records` and `plan`), folder digests, a
+    // folder tree saved anew (`foldersWritten`, which the others are told of) or a stored state that does
+    // not say complete. [worker thread]
+    bool changesFound(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                      const IncrementalPlan& plan, bool foldersWritten) const;
+    // Writes what an incremental scan found in one transaction with its end (writeScanEnd), unless the
+    // file's version is no longer `seen` once the write lock is held (overtaken: nothing written). stopped,
+    // logged, when the write failed: the stored state then asks for the scan again. [worker thread]
+    ScanEnd writeChanges(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                         const IncrementalPlan& plan, bool profile, std::optional<std::int64_t> seen);
     // The update failure the user is told of, once: the rows found before stay. [any thread]
     void noteScanNotWritten(const std::exception& failure);
     // The scan's read of one file's header (see DatabaseHeaderReader). [any thread]
@@ -194,14 +214,17 @@ private:
     // batches went into the library already), the indexes and the text index filled at once, the marks
     // given back from the dump; throws the SQLite exception.
     void writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile);
-    // Marks the stored scan complete, counts a change for the other objects and writes the plan's folder
-    // digests, unless nothing `changed`, no digest is to be written and the stored state says complete
-    // already (then nothing is written). False, logged, on failure.
-    bool finishScan(const AM_Sqlite::Connection& on, bool changed, const IncrementalPlan& plan);
-    // Runs `write` (writeAllRows or writeChangedRows) in one transaction. False, logged, when nothing was
-    // written.
-    bool insertPresets(const AM_Sqlite::Connection& on, bool profile, const std::function<void()>& write);
-    bool scanAborted(const AM_Sqlite::Connection& on);
+    // A full scan's end in a transaction of its own (writeScanEnd). False, logged, on failure.
+    bool finishScan(const AM_Sqlite::Connection& on, const IncrementalPlan& plan);
+    // Inside the caller's transaction: the plan's folder digests, the stored scan state complete and a
+    // change counted for the other objects. Throws the SQLite exception.
+    static void writeScanEnd(const AM_Sqlite::Connection& on, const IncrementalPlan& plan);
+    // Runs `write` (writeAllRows, or an incremental scan's writes) in one transaction. False when nothing
+    // was written: logged and noted for the user after a failure, silently when `write` answered false
+    // (it is then rolled back).
+    bool insertPresets(const AM_Sqlite::Connection& on, bool profile, const std::function<bool()>& write);
+    // The stored state of a scan that was asked to stop; the scan no longer runs.
+    void scanAborted(const AM_Sqlite::Connection& on);
 
     DatabaseImpl& database;
     std::thread thread;
@@ -211,6 +234,7 @@ private:
     std::atomic<bool> updateFailed{false};
     std::size_t batchFiles = kScanBatchFiles;
     std::vector<RootFolder> scanRoots; // the roots of the running scan, copied before its thread starts
+    std::function<void()> afterWalk;   // see setAfterWalk
     mutable std::mutex timingsMutex;   // held for a copy of the timings only
     ScanTimings timings;               // under timingsMutex
 };

@@ -66,6 +66,9 @@ FolderCacheNode::FolderCacheNode(std::filesystem::path fileSystemPath, std::stri
 
 bool FolderCacheNode::saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const {
     const auto start = std::chrono::steady_clock::now();
+    // Most scans find the tree as it was saved: looked at before the write lock is taken, so that they
+    // begin no write at all, and again under it.
+    if (isSavedAsItIs(connection)) return false;
     AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
     if (isSavedAsItIs(connection)) return false;
     if (tableExists(connection, "dirCache"))

@@ -644,7 +644,9 @@ bool DatabaseImpl::startScan(bool profile, bool slow, bool incremental) {
         AM_STD::debugPrint("ERROR: favourites could not be dumped; the rescan would lose them.\n");
         return false;
     }
-    setStoredScanState(connection, StoredScanState::rescan);
+    // An incremental scan writes the stored state with its changes, if any (DatabaseScan::run), so that
+    // one finding nothing changed leaves the file as it was.
+    if (!incremental) setStoredScanState(connection, StoredScanState::rescan);
     state = DatabaseState::rescanning;
     notifyStateChanged();
     scanner.start({.profile = profile, .slow = slow, .incremental = incremental});

@@ -149,6 +149,9 @@ public:
     // How many walked files a full scan reads before it writes them and forgets them (kScanBatchFiles);
     // tests make it small, to see many batches in a small library. [GUI thread] Before a scan starts.
     void setScanBatchFiles(std::size_t files) { scanner.setBatchFiles(files); }
+    // Called on the scan's thread when a scan's walk has ended (DatabaseScan::setAfterWalk). [GUI thread]
+    // Before a scan starts.
+    void setScanAfterWalk(std::function<void()> hook) { scanner.setAfterWalk(std::move(hook)); }
     const std::filesystem::path& databaseFilePath() const { return databasePath; }
     // The stored scan state (any value but 1, 2, 3 reads as complete; a failing read as rebuild).
     // [any thread]

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -7,12 +8,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/posix/FileStatus.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_Sqlite.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/db/ScanRows.h"
 
@@ -217,6 +220,79 @@ TEST(AM_PresetDatabaseIncremental, AStartOverAnUnchangedLibraryWritesNothingToTh
         EXPECT_EQ(fileStamp(rig.databaseFile), file) << "start " << start;
         EXPECT_EQ(fileStamp(wal), "missing") << "start " << start;
         EXPECT_EQ(fileStamp(rig.databaseFile.string() + "-journal"), "missing");
+    }
+    EXPECT_EQ(incrementalLibraryRows(rig), rows);
+}
+
+// A file's size, modification time (to the nanosecond) and checksum, or "missing", read by another
+// process: closing a file this process opened would drop every lock SQLite holds on it here (POSIX
+// record locks are the process's), and another connection could take itself for the last one.
+std::string fileStampFromOutside(const std::string& file) {
+    const std::string quoted = shellQuoted(file);
+    const std::string command = "if [ -e " + quoted + " ]; then stat -c '%s %y' " + quoted + " && cksum < " +
+                                quoted + "; else echo missing; fi";
+    std::string output;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, read);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// A rescan the user asks for, or a start, over a library that did not change, while the holder keeps the
+// file open (and another connection too, so that no close copies or removes the journal): the file, its
+// journal and its shared index keep their bytes, sizes and times, and the other connection sees no new
+// version of the content. Also when the journal holds what the holder wrote before (a mark): the scan
+// copies none of it into the file.
+TEST(AM_PresetDatabaseIncremental, ARescanOrStartThatFindsNothingChangedWritesNothingAtAll) {
+    PresetDatabaseRig rig;
+    for (int i = 0; i < 60; ++i)
+        rig.writePreset("Set " + std::to_string(i / 20) + "/p" + std::to_string(i) + ".h2p", kWarmTape);
+    auto holder = rig.make();
+    ASSERT_TRUE(rig.open(*holder));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    const AM_Sqlite::Connection other = AM_Sqlite::openDatabaseReadOnly(rig.databaseFile);
+    const auto version = [&] { return AM_Sqlite::queryInt64(other, "PRAGMA data_version;"); };
+    std::string rows = incrementalLibraryRows(rig);
+    const auto anyID = [&] { return *holder->getImpl().getPresetID(rig.presets / "Set 1" / "p21.h2p"); };
+
+    const struct {
+        const char* scan;
+        std::function<void()> before; // outside what is compared
+        std::function<bool()> run;
+    } scans[] = {
+        {"an explicit rescan", [] {},
+         [&] { return holder->getImpl().startRescan(true) && PresetDatabaseRig::waitForScan(*holder); }},
+        {"an explicit rescan after a mark was set",
+         [&] {
+             ASSERT_TRUE(holder->getImpl().setFavouriteMark(anyID(), 2));
+             rows = incrementalLibraryRows(rig);
+         },
+         [&] { return holder->getImpl().startRescan(true) && PresetDatabaseRig::waitForScan(*holder); }},
+        {"a start", [&] { holder.reset(); },
+         [&] {
+             holder = rig.make();
+             return rig.open(*holder) && PresetDatabaseRig::waitForScan(*holder);
+         }},
+    };
+    const std::string files[] = {rig.databaseFile.string(), rig.databaseFile.string() + "-wal",
+                                 rig.databaseFile.string() + "-shm", rig.databaseFile.string() + "-journal"};
+    for (const auto& scan : scans) {
+        SCOPED_TRACE(scan.scan);
+        scan.before();
+        const std::int64_t versionBefore = version();
+        std::vector<std::string> stamps;
+        for (const std::string& file : files)
+            stamps.push_back(fileStampFromOutside(file));
+        ASSERT_NE(stamps[1], "missing\n");
+        ASSERT_TRUE(scan.run());
+        EXPECT_EQ(holder->getImpl().getState(), DatabaseState::ready);
+        EXPECT_EQ(holder->getImpl().lastScanTimings().files, 0u);
+        for (std::size_t i = 0; i < std::size(files); ++i)
+            EXPECT_EQ(fileStampFromOutside(files[i]), stamps[i]) << files[i];
+        EXPECT_EQ(version(), versionBefore);
     }
     EXPECT_EQ(incrementalLibraryRows(rig), rows);
 }

@@ -1,9 +1,16 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,12 +179,18 @@ TEST(AM_PresetDatabaseUpdates, IdleTicksAskNothingAndEachObjectFollowsTheOthersW
     EXPECT_FALSE(held.takeForeignChange()) << "its own write";
     EXPECT_EQ(idleStatements(), 0u);
 
-    // While the holder scans, a follower's write waits for it: the scan's rows would replace it.
+    // A follower's save while the holder scans, after the walk found the new file and before the scan
+    // compares: the scan keeps the follower's row, and writes none of its own for the file.
     const auto c = rig.writePreset("c.h2p", "Bank:\n'B'\n");
+    std::pair<std::int64_t, bool> savedC{0, false};
+    held.setScanAfterWalk([&] {
+        if (savedC.first == 0) savedC = following.addPresetFile(c);
+    });
     ASSERT_TRUE(held.startRescan(true));
-    EXPECT_FALSE(following.addPresetFile(c).second);
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
-    EXPECT_TRUE(held.getPresetID(c).has_value()) << "the scan found it";
+    EXPECT_TRUE(savedC.second) << "a follower's write is not refused while the holder scans";
+    EXPECT_EQ(held.getPresetID(c), savedC.first) << "the scan kept the follower's row";
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name = 'c';"), "1\n");
 }
 
 // Another object follows a change only once it is committed: its tick while the writer's transaction is
@@ -275,6 +288,94 @@ TEST(AM_PresetDatabaseUpdates, ASaveIntoAnExistingFolderLeavesTheOtherObjectsFol
     EXPECT_TRUE(following.takeForeignChange());
     ASSERT_NE(following.publishedFolders(), followedPublished);
     EXPECT_TRUE(following.isCachedFolder(rig.presets / "Leads"));
+}
+
+// Waits until `file` exists (at most kScanPatience); false on time-out.
+bool awaitFile(const std::filesystem::path& file) {
+    const auto until = std::chrono::steady_clock::now() + kScanPatience;
+    while (!std::filesystem::exists(file)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The other process: once told ("save"), opens the library without the lock and saves "Pads/new.h2p" as a
+// save does (the file, then its row), writes the row's ID into "saved" and ends. Answers its exit code: 0,
+// or the step that failed.
+int saveWhenTold(const PresetDatabaseRig& rig) {
+    if (!awaitFile(rig.folder / "save")) return 2;
+    auto follower = rig.make();
+    if (rig.open(*follower)) return 3;
+    const auto file = rig.writePreset("Pads/new.h2p", "Bank:\n'Other Process'\n");
+    const auto [id, added] = follower->getImpl().addPresetFile(file);
+    if (!added) return 4;
+    std::ofstream(rig.folder / "saved") << id;
+    return 0;
+}
+
+// Another process saves a preset into a folder whose other files changed, after the holder's scan walked
+// it and before the scan compares its rows: the scan finds the row among the stored ones with no file
+// walked for it, and would delete it. It keeps it, under the other process's ID, and still writes its own
+// change (a deletion) — in a rescan the user asks for and in a start.
+TEST(AM_PresetDatabaseUpdates, ASaveOfAnotherProcessWhileTheHolderScansIsKeptByTheScan) {
+    for (const bool start : {false, true}) {
+        SCOPED_TRACE(start ? "a start" : "an explicit rescan");
+        PresetDatabaseRig rig;
+        for (const char* name : {"Pads/a.h2p", "Pads/old.h2p", "Leads/b.h2p"})
+            rig.writePreset(name, "Bank:\n'B'\n");
+        {
+            auto first = rig.make();
+            ASSERT_TRUE(rig.open(*first));
+            ASSERT_TRUE(PresetDatabaseRig::waitForScan(*first));
+        }
+        // Forked while this process holds no connection, lock or thread.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(saveWhenTold(rig));
+        struct Reaper {
+            pid_t child;
+            ~Reaper() {
+                if (child <= 0) return;
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+        } reaper{child};
+
+        auto holder = rig.make();
+        if (!start) {
+            ASSERT_TRUE(rig.open(*holder));
+            ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+        }
+        std::filesystem::remove(rig.presets / "Pads/old.h2p");
+        // The scan goes on once the other process has ended, whatever its end.
+        int status = -1;
+        holder->getImpl().setScanAfterWalk([&] {
+            if (reaper.child <= 0) return;
+            std::ofstream(rig.folder / "save") << "save";
+            const auto until = std::chrono::steady_clock::now() + kScanPatience;
+            while (::waitpid(reaper.child, &status, WNOHANG) != reaper.child &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            reaper.child = -1;
+        });
+        if (start)
+            ASSERT_TRUE(rig.open(*holder));
+        else
+            ASSERT_TRUE(holder->getImpl().startRescan(true));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the step of the other process that failed";
+
+        std::ifstream savedID(rig.folder / "saved");
+        std::string id;
+        savedID >> id;
+        EXPECT_EQ(rig.sqlite("SELECT presetID FROM presets WHERE name = 'new';"), id + "\n")
+            << "the other process's row, once";
+        EXPECT_EQ(rig.sqlite("SELECT name FROM presets ORDER BY name; SELECT scan FROM globals;"),
+                  "a\nb\nnew\n0\n");
+        EXPECT_EQ(holder->getImpl().getState(), DatabaseState::ready);
+    }
 }
 
 TEST(AM_PresetDatabaseUpdates, RemovingTheLastDelegateAbortsARunningScan) {
