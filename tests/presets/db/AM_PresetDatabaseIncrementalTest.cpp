@@ -200,7 +200,7 @@ TEST(AM_PresetDatabaseIncremental, AStartOverAnUnchangedLibraryWritesNothingToTh
     const std::string rows = incrementalLibraryRows(rig);
     const std::string file = fileStamp(rig.databaseFile);
     const std::filesystem::path wal = rig.databaseFile.string() + "-wal";
-    ASSERT_EQ(fileStamp(wal), "missing") << "checkpointed at the close";
+    ASSERT_EQ(std::filesystem::file_size(wal), 0u) << "checkpointed at the close, the journal kept empty";
 
     for (int start = 0; start < 2; ++start) {
         auto database = rig.make();
@@ -215,7 +215,7 @@ TEST(AM_PresetDatabaseIncremental, AStartOverAnUnchangedLibraryWritesNothingToTh
         EXPECT_EQ(fileStamp(rig.databaseFile), file) << "start " << start;
         database.reset();
         EXPECT_EQ(fileStamp(rig.databaseFile), file) << "start " << start;
-        EXPECT_EQ(fileStamp(wal), "missing") << "start " << start;
+        EXPECT_EQ(std::filesystem::file_size(wal), 0u) << "start " << start;
         EXPECT_EQ(fileStamp(rig.databaseFile.string() + "-journal"), "missing");
     }
     EXPECT_EQ(incrementalLibraryRows(rig), rows);
