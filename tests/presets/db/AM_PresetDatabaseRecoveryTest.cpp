@@ -31,12 +31,16 @@ std::string bytesOf(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The files beside the database whose names begin with "<database>.damaged-".
+// The files beside the database whose names begin with "<database>.damaged-", without the journal files
+// set aside with them.
 std::vector<fs::path> setAside(const PresetDatabaseRig& rig) {
     std::vector<fs::path> found;
     const std::string prefix = rig.databaseFile.filename().string() + ".damaged-";
-    for (const auto& entry : fs::directory_iterator(rig.databaseFile.parent_path()))
-        if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(rig.databaseFile.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        const bool journal = name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
+        if (name.starts_with(prefix) && !journal) found.push_back(entry.path());
+    }
     return found;
 }
 
