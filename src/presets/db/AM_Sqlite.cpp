@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -54,11 +55,30 @@ int countStatement(unsigned, void*, void*, void*) {
     return 0;
 }
 
+// What a kept write-ahead journal is cut back to when a checkpoint starts it over: about as much as the
+// automatic checkpoint lets it grow to (1000 pages).
+constexpr int kJournalSizeLimitBytes = 4 * 1024 * 1024;
+
+// The last connection to a file in the WAL journal mode copies the journal into the file as it closes,
+// then deletes "<file>-wal" and "<file>-shm" by their names. SQLite checks before that the file is still
+// under its name, but a holder in another process may set the file aside right after the check and
+// write a new file's rows into a new journal under those names: the deletion would lose them and leave
+// two files sharing one index of the journal. So the journal files are kept: the close empties the journal
+// through its own descriptor instead (any size limit makes it), and both stay beside the file.
+void keepJournalFilesAtClose(sqlite3* handle) {
+    int keep = 1;
+    // An in-memory database has no files: SQLite answers that it knows no such control.
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK) return;
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimitBytes);
+    check(sqlite3_exec(handle, limit.c_str(), nullptr, nullptr, nullptr));
+}
+
 // Every connection is opened through here.
 Connection adopt(sqlite3* handle, int result) {
     // A failed open may still hand out a handle that has to be closed.
     Connection connection(handle, [](sqlite3* db) { sqlite3_close_v2(db); });
     check(result);
+    keepJournalFilesAtClose(handle);
     if (statementCounting.load()) sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, countStatement, nullptr);
     return connection;
 }

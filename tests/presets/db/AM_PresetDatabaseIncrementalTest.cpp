@@ -203,7 +203,9 @@ TEST(AM_PresetDatabaseIncremental, AStartOverAnUnchangedLibraryWritesNothingToTh
     const std::string rows = incrementalLibraryRows(rig);
     const std::string file = fileStamp(rig.databaseFile);
     const std::filesystem::path wal = rig.databaseFile.string() + "-wal";
-    ASSERT_EQ(fileStamp(wal), "missing") << "checkpointed at the close";
+    // Emptied at the object's close, deleted at the sqlite3 tool's (which does not keep it).
+    const std::string journal = fileStamp(wal);
+    ASSERT_TRUE(journal == "missing" || journal.starts_with("0 ")) << "checkpointed at the close";
 
     for (int start = 0; start < 2; ++start) {
         auto database = rig.make();
@@ -218,7 +220,7 @@ TEST(AM_PresetDatabaseIncremental, AStartOverAnUnchangedLibraryWritesNothingToTh
         EXPECT_EQ(fileStamp(rig.databaseFile), file) << "start " << start;
         database.reset();
         EXPECT_EQ(fileStamp(rig.databaseFile), file) << "start " << start;
-        EXPECT_EQ(fileStamp(wal), "missing") << "start " << start;
+        EXPECT_EQ(std::filesystem::file_size(wal), 0u) << "start " << start;
         EXPECT_EQ(fileStamp(rig.databaseFile.string() + "-journal"), "missing");
     }
     EXPECT_EQ(incrementalLibraryRows(rig), rows);

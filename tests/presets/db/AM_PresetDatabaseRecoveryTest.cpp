@@ -1,8 +1,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "platform/posix/FileLock.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_Sqlite.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "support/LogCapture.h"
 
@@ -28,12 +31,16 @@ std::string bytesOf(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The files beside the database whose names begin with "<database>.damaged-".
+// The files beside the database whose names begin with "<database>.damaged-", without the journal files
+// set aside with them.
 std::vector<fs::path> setAside(const PresetDatabaseRig& rig) {
     std::vector<fs::path> found;
     const std::string prefix = rig.databaseFile.filename().string() + ".damaged-";
-    for (const auto& entry : fs::directory_iterator(rig.databaseFile.parent_path()))
-        if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(rig.databaseFile.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        const bool journal = name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
+        if (name.starts_with(prefix) && !journal) found.push_back(entry.path());
+    }
     return found;
 }
 
@@ -42,6 +49,53 @@ void useFuzzInput(const PresetDatabaseRig& rig, const char* name) {
     fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) / "fuzz/PresetDatabaseFileFuzz" / name, rig.databaseFile,
                   fs::copy_options::overwrite_existing);
 }
+
+// A byte over a pipe each way between the test and a forked child. Leaving scope closes the test's ends (a
+// child still waiting reads the end of the pipe and ends) and waits for the child.
+struct ChildPipes {
+    int toChild[2] = {-1, -1};
+    int toParent[2] = {-1, -1};
+    pid_t child = -1;
+
+    ChildPipes() {
+        if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) return;
+        child = ::fork();
+        if (child != 0) {
+            ::close(toChild[0]);
+            ::close(toParent[1]);
+            return;
+        }
+        ::close(toChild[1]);
+        ::close(toParent[0]);
+    }
+    ~ChildPipes() {
+        if (child <= 0) return;
+        ::close(toChild[1]);
+        ::close(toParent[0]);
+        if (!ended) ::waitpid(child, nullptr, 0);
+    }
+    bool inChild() const { return child == 0; }
+    // The child's end: whether `expected` came (not the end of the pipe).
+    bool childAwaits(char expected) const { return awaitOn(toChild[0], expected); }
+    void childSays(char what) const { (void)!::write(toParent[1], &what, 1); }
+    bool parentAwaits(char expected) const { return awaitOn(toParent[0], expected); }
+    void parentSays(char what) const { (void)!::write(toChild[1], &what, 1); }
+    // The child's exit status once it ended, or -1.
+    int childExitStatus() {
+        int status = 0;
+        ended = true;
+        if (::waitpid(child, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+private:
+    bool ended = false;
+
+    static bool awaitOn(int descriptor, char expected) {
+        char got = 0;
+        return ::read(descriptor, &got, 1) == 1 && got == expected;
+    }
+};
 
 // Opens, waits for the scan and ticks until the state told is the state.
 void openAndSettle(const PresetDatabaseRig& rig, AM_Presets::Database& database) {
@@ -374,6 +428,115 @@ TEST(AM_PresetDatabaseRecovery, ASecondObjectOpensAtOnceWhileAnotherProcessWrite
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(rig.sqlite("SELECT count, lastUp, dbcc, scan FROM globals;"), globalsBefore)
         << "the follower wrote nothing";
+}
+
+// The default VFS of this process, with one pause: a connection that closes asks (through its database
+// file) whether the file was moved away from its name, and only when not copies its journal into the file
+// and deletes the journal files by their names; the answer is given, then `pause` runs, once.
+namespace PausingVfs {
+sqlite3_vfs* base = nullptr;
+sqlite3_vfs vfs;
+const sqlite3_io_methods* baseMethods = nullptr;
+sqlite3_io_methods methods;
+std::function<void()> pause;
+
+int fileControl(sqlite3_file* file, int operation, void* argument) {
+    const int result = baseMethods->xFileControl(file, operation, argument);
+    if (operation == SQLITE_FCNTL_HAS_MOVED && pause) std::exchange(pause, nullptr)();
+    return result;
+}
+
+int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    const int result = base->xOpen(base, name, file, flags, outFlags);
+    if (result != SQLITE_OK || file->pMethods == nullptr || (flags & SQLITE_OPEN_MAIN_DB) == 0) return result;
+    baseMethods = file->pMethods;
+    methods = *baseMethods;
+    methods.xFileControl = fileControl;
+    file->pMethods = &methods;
+    return result;
+}
+
+void install() {
+    base = sqlite3_vfs_find(nullptr);
+    vfs = *base;
+    vfs.zName = "pausing";
+    vfs.xOpen = open;
+    sqlite3_vfs_register(&vfs, 1);
+}
+} // namespace PausingVfs
+
+// A reader in another process (a second instance in another host) closes its connection to the file while
+// the holder sets the file aside and rebuilds the index in a new file under the same name: SQLite's check
+// that the file is still under its name comes before the holder's rename, its copy and deletion of the
+// journal after the new file's rows are written. The journal files under the name are the new file's then:
+// its rows, committed but not yet copied into the file, must stay, and so must its shared index.
+TEST(AM_PresetDatabaseRecovery, AReaderClosingTheSetAsideFileLeavesTheNewFilesJournalWhole) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    rig.writePreset("Sub/b.h2p", "Bank:\n'B'\n");
+    // Forked before this process opens anything: the child's connection is alone in its process.
+    ChildPipes pipes;
+    ASSERT_GE(pipes.child, 0);
+    if (pipes.inChild()) {
+        PausingVfs::install();
+        if (!pipes.childAwaits('h')) ::_exit(1);
+        try {
+            const AM_Sqlite::Connection reader = AM_Sqlite::openDatabase(rig.databaseFile);
+            if (AM_Sqlite::queryInt64(reader, "SELECT count(*) FROM presets;") != 2) ::_exit(2);
+            pipes.childSays('r');
+            if (!pipes.childAwaits('c')) ::_exit(3);
+            PausingVfs::pause = [&pipes] {
+                pipes.childSays('m');
+                if (!pipes.childAwaits('g')) ::_exit(4);
+            };
+        } catch (const std::exception&) {
+            ::_exit(5);
+        }
+        ::_exit(PausingVfs::pause ? 6 : 0);
+    }
+
+    auto holder = rig.make();
+    openAndSettle(rig, *holder);
+    ASSERT_TRUE(holder->getImpl().holdsLock());
+    pipes.parentSays('h');
+    ASSERT_TRUE(pipes.parentAwaits('r')) << "the child read nothing";
+    ASSERT_EQ(rig.sqlite("PRAGMA wal_checkpoint(TRUNCATE);").substr(0, 2), "0|");
+    std::string bytes = bytesOf(rig.databaseFile);
+    for (std::size_t at = 4096; at < bytes.size(); at += 7)
+        bytes[at] = '\x5a';
+    {
+        std::fstream out(rig.databaseFile, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    holder->getImpl().startRescan(true);
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    pipes.parentSays('c');
+    ASSERT_TRUE(pipes.parentAwaits('m')) << "the closing connection never asked whether its file moved";
+
+    for (int tick = 0; tick < 100 && setAside(rig).empty(); ++tick)
+        holder->getImpl().onTimer();
+    ASSERT_FALSE(setAside(rig).empty());
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    for (int tick = 0; tick < 100 && holder->getImpl().getLastBroadcastState() != DatabaseState::ready;
+         ++tick)
+        holder->getImpl().onTimer();
+    // The rebuild's scan copied its rows into the file as it ended; a rename after it is only in the journal.
+    holder->renamePreset(*holder->getImpl().getPresetID(rig.presets / "Sub/b.h2p"), "renamed");
+    const fs::path wal = rig.databaseFile.string() + "-wal";
+    const fs::path shm = rig.databaseFile.string() + "-shm";
+    const std::string rows = "User|a\nUser\\Sub|renamed\nok\n";
+    const std::string query = "SELECT path, name FROM presets ORDER BY name; PRAGMA integrity_check;";
+    ASSERT_GT(fs::file_size(wal), 0u) << "the rebuilt rows are in the journal";
+    ASSERT_EQ(rig.sqlite(query), rows);
+
+    pipes.parentSays('g');
+    EXPECT_EQ(pipes.childExitStatus(), 0);
+    EXPECT_TRUE(fs::exists(wal)) << "the reader's close deleted the new file's journal";
+    EXPECT_TRUE(fs::exists(shm)) << "the reader's close deleted the new file's shared index";
+    EXPECT_EQ(rig.sqlite(query), rows) << "a new connection reads every committed row";
+    EXPECT_EQ(holder->getPresetInfo(*holder->getImpl().getPresetID(rig.presets / "a.h2p"))->name, "a");
+    holder.reset();
+    EXPECT_EQ(rig.sqlite(query), rows);
 }
 
 } // namespace
