@@ -641,11 +641,23 @@ std::int64_t DatabaseScan::insertPresetFile(const AM_Sqlite::Connection& on,
                                             const std::filesystem::path& file, const RootFolder& root,
                                             std::optional<std::int64_t> presetID) const {
     const ScanRecord record = readPresetFile(file, root);
+    if (!presetID) presetID = takeRowOfFile(on, record);
     const std::int64_t id =
         presetID.value_or(std::max(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;"),
                                    database.highestRemovedID.load()) +
                           1);
     if (!ScanRowWriter(on).insert(id, record)) throw std::runtime_error("the row was not written");
+    return id;
+}
+
+// Another object of the library may have written the file's row between this one's write of the file and
+// its row: a holder's scan that met the new file on disk first. The file keeps that one row's ID, read anew,
+// with its marks, instead of a second row beside it.
+std::optional<std::int64_t> DatabaseScan::takeRowOfFile(const AM_Sqlite::Connection& on,
+                                                        const ScanRecord& record) const {
+    const auto id = database.rows.findPresetID(on, record.name, record.type, record.databaseFolder);
+    if (id && !database.rows.removePresetRows(on, *id, true))
+        throw std::runtime_error("the file's row was not replaced");
     return id;
 }
 

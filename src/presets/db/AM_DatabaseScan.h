@@ -105,8 +105,9 @@ public:
     // The record of one preset file below the root pair `root`, its header read; throws
     // std::runtime_error for a file that is no preset or below no root. [any thread]
     ScanRecord readPresetFile(const std::filesystem::path& file, const RootFolder& root) const;
-    // Writes one file's rows without a transaction of its own; throws on failure. [any thread] On the
-    // thread that owns `on`.
+    // Writes one file's rows without a transaction of its own; a row the file has already, which another
+    // object may have written meanwhile, is replaced under its ID, its marks kept (unless `presetID` is
+    // given). Throws on failure. [any thread] On the thread that owns `on`.
     std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
                                   const RootFolder& root, std::optional<std::int64_t> presetID) const;
 
@@ -115,6 +116,10 @@ public:
     static void analyseTagIndex(const AM_Sqlite::Connection& on);
 
 private:
+    // Deletes the row the file of `record` has, keeping its marks; its ID, or none.
+    std::optional<std::int64_t> takeRowOfFile(const AM_Sqlite::Connection& on,
+                                              const ScanRecord& record) const;
+
     // What one walk over the roots shares. The walk stays inside the roots: a symbolic link (to a folder
     // or a file) is followed only when its target lies inside a root's folder, and a link to a folder
     // only when that folder is not listed yet, so that no loop (a link to an ancestor, or links leading

@@ -193,6 +193,31 @@ TEST(AM_PresetDatabaseUpdates, IdleTicksAskNothingAndEachObjectFollowsTheOthersW
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name = 'c';"), "1\n");
 }
 
+// The other order: the holder's scan indexes a follower's new file before the follower writes its row.
+// The file keeps the one row, under the scan's ID, with the mark given to it meanwhile.
+TEST(AM_PresetDatabaseUpdates, ASaveOfAFileAScanIndexedFirstKeepsItsOneRowAndItsMark) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    std::shared_ptr<AM_Presets::Database> holder, follower;
+    ASSERT_TRUE(openHolderAndFollower(rig, holder, follower));
+    AM_Presets::DatabaseImpl& held = holder->getImpl();
+
+    const auto d = rig.writePreset("d.h2p", "Bank:\n'B'\n");
+    ASSERT_TRUE(held.startRescan(true));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    const auto scanned = held.getPresetID(d);
+    ASSERT_TRUE(scanned);
+    ASSERT_TRUE(held.setFavouriteMark(*scanned, 1));
+
+    const auto [id, added] = follower->getImpl().addPresetFile(d);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(id, *scanned);
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name = 'd';"), "1\n");
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap WHERE tagID < 10000 AND presetID = " +
+                         std::to_string(id) + ";"),
+              "1\n");
+}
+
 // Another object follows a change only once it is committed: its tick while the writer's transaction is
 // still open (here from SQLite's commit hook, just before the commit) finds nothing to follow, and takes
 // nothing as seen, so its next tick follows the change. A rename never leaves the old name listed.
