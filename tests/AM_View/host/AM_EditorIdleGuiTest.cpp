@@ -41,6 +41,15 @@ struct IdleEditor {
         return TimerService::instance().tick(TimerService::Clock::now());
     }
 
+    // Calls until the preset library's first scan has told the editor it is ready (at most 30 s, for a
+    // starved machine), then `more` calls, for the exposure's delayed full redraw.
+    void settle(int32_t more = 20) {
+        for (int32_t call = 0; call < 1200 && !editor.getViewMan()->isPresetDatabaseReady(); ++call)
+            hostCall();
+        for (int32_t call = 0; call < more; ++call)
+            hostCall();
+    }
+
     XvfbServer server;
     X11TestHost host{2500, 1300};
     TempHome home;
@@ -97,10 +106,7 @@ TEST(EditorIdleGui, AnExposureBringsBackPixelsAnotherClientDrewOver) {
     IdleEditor idle;
     ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
     ASSERT_TRUE(idle.opened);
-    for (int32_t call = 0; call < 1200 && !idle.editor.getViewMan()->isPresetDatabaseReady(); ++call)
-        idle.hostCall();
-    for (int32_t call = 0; call < 8; ++call)
-        idle.hostCall();
+    idle.settle(8);
     const std::vector<uint32_t> before = idle.host.screenshot(400, 300);
     const unsigned long ours = idle.editor.getWindow()->getHandle();
     Display* display = idle.host.display;
@@ -123,10 +129,7 @@ TEST(EditorIdleGui, AHiddenEditorDoesNoTickWorkAndShowsWhatChangedOnceShown) {
     IdleEditor idle;
     ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
     ASSERT_TRUE(idle.opened);
-    for (int32_t call = 0; call < 1200 && !idle.editor.getViewMan()->isPresetDatabaseReady(); ++call)
-        idle.hostCall();
-    for (int32_t call = 0; call < 20; ++call)
-        idle.hostCall();
+    idle.settle();
     AM_WindowsWindow& window = *idle.editor.getWindow();
     const std::vector<uint32_t> before = idle.host.screenshot(800, 440);
 
@@ -163,10 +166,7 @@ TEST(EditorIdleGui, MetersArePolledAfterABlockOrASetValueAndNotOtherwise) {
     ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
     ASSERT_TRUE(idle.opened);
     AM_Linux_ViewMan& viewMan = *idle.editor.getViewMan();
-    for (int32_t call = 0; call < 1200 && !viewMan.isPresetDatabaseReady(); ++call)
-        idle.hostCall();
-    for (int32_t call = 0; call < 20; ++call)
-        idle.hostCall();
+    idle.settle();
     EXPECT_FALSE(viewMan.isEnginePollDue()) << "nothing rendered, set or painted";
 
     const int64_t paints = viewMan.getPaintCount();
@@ -191,10 +191,7 @@ TEST(EditorIdleGui, AnIdleEditorLeavesOutTicksWithNothingToDoAndTicksAtOnceWhenS
     ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
     ASSERT_TRUE(idle.opened);
     AM_Linux_ViewMan& viewMan = *idle.editor.getViewMan();
-    for (int32_t call = 0; call < 1200 && !viewMan.isPresetDatabaseReady(); ++call)
-        idle.hostCall();
-    for (int32_t call = 0; call < 20; ++call)
-        idle.hostCall();
+    idle.settle();
     AM_WindowsWindow& window = *idle.editor.getWindow();
     AM_WindowsWindow::TimePoint time{};
     window.setClock([&] { return time; });

@@ -44,6 +44,17 @@ std::vector<fs::path> setAside(const PresetDatabaseRig& rig) {
     return found;
 }
 
+// Damages every page but the first in place, as a disk would, once the journal is folded into the file:
+// the file keeps its name, size and descriptors, and an open connection meets the damage at its next read.
+void damagePagesInPlace(const PresetDatabaseRig& rig) {
+    ASSERT_EQ(rig.sqlite("PRAGMA wal_checkpoint(TRUNCATE);").substr(0, 2), "0|");
+    std::string bytes = bytesOf(rig.databaseFile);
+    for (std::size_t at = 4096; at < bytes.size(); at += 7)
+        bytes[at] = '\x5a';
+    std::fstream out(rig.databaseFile, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // The database file becomes an input the file's fuzz target once failed on.
 void useFuzzInput(const PresetDatabaseRig& rig, const char* name) {
     fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) / "fuzz/PresetDatabaseFileFuzz" / name, rig.databaseFile,
@@ -249,14 +260,7 @@ TEST(AM_PresetDatabaseRecovery, DamageFoundByAScanIsRepairedAtTheNextTick) {
     rig.writePreset("Sub/b.h2p", "Bank:\n'B'\n");
     auto database = rig.make();
     openAndSettle(rig, *database);
-    ASSERT_EQ(rig.sqlite("PRAGMA wal_checkpoint(TRUNCATE);").substr(0, 2), "0|");
-    std::string bytes = bytesOf(rig.databaseFile);
-    for (std::size_t at = 4096; at < bytes.size(); at += 7)
-        bytes[at] = '\x5a';
-    {
-        std::fstream out(rig.databaseFile, std::ios::binary | std::ios::in | std::ios::out);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(damagePagesInPlace(rig));
 
     LogCapture log;
     database->getImpl().startRescan(true);
@@ -500,14 +504,7 @@ TEST(AM_PresetDatabaseRecovery, AReaderClosingTheSetAsideFileLeavesTheNewFilesJo
     ASSERT_TRUE(holder->getImpl().holdsLock());
     pipes.parentSays('h');
     ASSERT_TRUE(pipes.parentAwaits('r')) << "the child read nothing";
-    ASSERT_EQ(rig.sqlite("PRAGMA wal_checkpoint(TRUNCATE);").substr(0, 2), "0|");
-    std::string bytes = bytesOf(rig.databaseFile);
-    for (std::size_t at = 4096; at < bytes.size(); at += 7)
-        bytes[at] = '\x5a';
-    {
-        std::fstream out(rig.databaseFile, std::ios::binary | std::ios::in | std::ios::out);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(damagePagesInPlace(rig));
     holder->getImpl().startRescan(true);
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
     pipes.parentSays('c');
