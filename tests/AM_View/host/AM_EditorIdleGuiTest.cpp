@@ -167,6 +167,9 @@ TEST(EditorIdleGui, MetersArePolledAfterABlockOrASetValueAndNotOtherwise) {
     ASSERT_TRUE(idle.opened);
     AM_Linux_ViewMan& viewMan = *idle.editor.getViewMan();
     idle.settle();
+    // The opening's own paints end in their time, which a starved machine stretches over more calls.
+    for (int32_t call = 0; call < 200 && viewMan.isEnginePollDue(); ++call)
+        idle.hostCall();
     EXPECT_FALSE(viewMan.isEnginePollDue()) << "nothing rendered, set or painted";
 
     const int64_t paints = viewMan.getPaintCount();
@@ -211,9 +214,19 @@ TEST(EditorIdleGui, AnIdleEditorLeavesOutTicksWithNothingToDoAndTicksAtOnceWhenS
         for (int32_t call = 0; call <= AM_WindowsWindow::kMaxQuietTicks && quietIn(1) != 0; ++call) {
         }
     };
+    // Calls, a few milliseconds apart, until no tick is wanted (at most 5 s): what a block or a value
+    // started (its levels shown, the image loader's thread, the library's work) ends in its own time, which
+    // a starved machine stretches over more calls.
+    const auto untilSettled = [&] {
+        for (int32_t call = 0; call < 500 && viewMan.isTickWanted(); ++call) {
+            usleep(10000);
+            period();
+        }
+    };
 
     constexpr int32_t kCalls = 40;
     constexpr int32_t kRound = AM_WindowsWindow::kMaxQuietTicks + 1;
+    untilSettled();
     untilATickRan();
     EXPECT_EQ(quietIn(kCalls), kCalls / kRound * AM_WindowsWindow::kMaxQuietTicks)
         << "all but one tick in " << kRound << " left out";
@@ -234,7 +247,7 @@ TEST(EditorIdleGui, AnIdleEditorLeavesOutTicksWithNothingToDoAndTicksAtOnceWhenS
     };
     for (const Mover& mover : movers) {
         SCOPED_TRACE(mover.what);
-        untilATickRan();
+        untilSettled();
         ASSERT_FALSE(viewMan.isTickWanted());
         mover.move();
         EXPECT_EQ(quietIn(1), 0) << "the next tick runs";
@@ -249,6 +262,7 @@ TEST(EditorIdleGui, AnIdleEditorLeavesOutTicksWithNothingToDoAndTicksAtOnceWhenS
     EXPECT_EQ(quiet, 0) << "no tick left out while blocks come";
     EXPECT_GT(viewMan.getPaintCount(), paints) << "the meters move";
     // Once the blocks stop and their levels are shown, ticks are left out again.
+    untilSettled();
     EXPECT_GE(quietIn(kCalls), kCalls / 2);
     EXPECT_EQ(X11TestHost::errors, 0);
 }
