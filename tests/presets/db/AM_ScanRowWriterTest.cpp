@@ -94,10 +94,11 @@ TEST(AM_ScanRowWriter, WritingFilesInGroupsLeavesTheRowsOfWritingEachInTurn) {
 
         EXPECT_EQ(writtenRows(grouped), writtenRows(eachInTurn));
         EXPECT_EQ(AM_Sqlite::queryInt64(grouped, "SELECT count(*) FROM presets;"), c.files);
-        if (c.takenID != 0)
+        if (c.takenID != 0) {
             EXPECT_EQ(AM_Sqlite::queryInt64(grouped, "SELECT count(*) FROM presets WHERE presetID = " +
                                                          std::to_string(c.takenID) + " AND name = 'Older';"),
                       1);
+        }
     }
 }
 
