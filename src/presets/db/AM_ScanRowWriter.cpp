@@ -26,9 +26,8 @@ void bindText(AM_Sqlite::Statement& statement, int index, const std::string& tex
     statement.bindTextUncopied(index, text);
 }
 
-// The inserts by target (ScanRowTables): the staging tables have the columns and constraints of the
-// library's, so that a row either refuses is refused by both.
-// Each the start of an insert: one or more rows of values follow.
+// The inserts by target (ScanRowTables), each up to its VALUES: the rows follow (rowsInsertOf). The staging
+// tables have the columns and constraints of the library's, so that a row either refuses is refused by both.
 struct InsertRow {
     const char* preset;
     const char* tag;
