@@ -134,6 +134,8 @@ void unescapeInPlace(char* text) {
 
 std::string unescapeToString(const char* data, std::size_t length) {
     std::string result;
+    // Never longer than the escaped text: one allocation instead of one each time the text outgrows it.
+    result.reserve(length);
     char lineEscape = 0;
     for (std::size_t at = 0; at < length && data[at] != 0; ++at) {
         if (data[at] != '\\' || at + 1 == length || data[at + 1] == 0) {

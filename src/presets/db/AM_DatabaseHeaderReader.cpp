@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint64_t kMaxPresetBytes = 64u * 1024 * 1024;
 // The first read of a preset: one page, which holds the whole header of any preset the plug-in writes.
 constexpr std::size_t kHeaderReadBytes = 4096;
+// The catalogue tags a preset's header usually gives: categories, features and characters.
+constexpr std::size_t kUsualTags = 8;
 
 // A free-text value of the header as the row keeps it: unescaped, at most kMaxHeaderTextBytes.
 std::string headerText(std::string_view value) {
@@ -43,6 +45,17 @@ void clearHeader(ScanRecord& record) {
 
 bool hasAltName(const AM_Tags::TagGroup& group, const std::string& name) {
     return std::find(group.altNames.begin(), group.altNames.end(), name) != group.altNames.end();
+}
+
+// The group's tag named exactly `value`, by its name first, then by an alternative name (as findTagByName
+// with compareExactly finds it), without a copy of the value for each of a scan's many tags.
+const AM_Tags::Tag* tagNamedExactly(const AM_Tags::TagGroup& group, std::string_view value) {
+    for (const auto& tag : group.tags)
+        if (tag.name == value) return &tag;
+    for (const auto& tag : group.tags)
+        for (const auto& alt : tag.altNames)
+            if (alt == value) return &tag;
+    return nullptr;
 }
 
 // Fills one scan record from a preset's meta header, resolving the tags from the in-memory catalogue.
@@ -129,22 +142,30 @@ private:
     void addTag(std::string_view key, std::string_view subKey, std::string_view value) {
         const AM_Tags::TagGroup* target = subGroup != nullptr ? subGroup : group;
         if (target == nullptr) return;
-        std::string keyText(key);
-        if (!subKey.empty()) keyText.append(":").append(subKey);
-        keyText.append(":").append(value);
-        const AM_Tags::Tag* tag = target->findTagByName(std::string(value), AM_Tags::compareExactly);
+        const AM_Tags::Tag* tag = tagNamedExactly(*target, value);
         if (tag == nullptr) {
-            ++droppedTags[keyText];
+            ++droppedTags[keyTextOf(key, subKey, value)];
             return;
         }
         if (std::find(record.tags.begin(), record.tags.end(), tag->tagID) != record.tags.end()) {
             AM_STD::debugPrintf(
                 "Tag '%s' found twice in meta data of '%s/%s'. Will merge tags in database.\n",
-                keyText.c_str(), record.databaseFolder.c_str(),
+                keyTextOf(key, subKey, value).c_str(), record.databaseFolder.c_str(),
                 std::filesystem::path(record.file).filename().c_str());
             return;
         }
+        // Room for a usual header's tags at once, instead of a growth at the first, second and fourth.
+        if (record.tags.capacity() == 0) record.tags.reserve(kUsualTags);
         record.tags.push_back(tag->tagID);
+    }
+
+    // "key[:sub-key]:value": built only for a tag that is dropped or repeated, not for each of a scan's
+    // hundreds of thousands of tags.
+    static std::string keyTextOf(std::string_view key, std::string_view subKey, std::string_view value) {
+        std::string keyText(key);
+        if (!subKey.empty()) keyText.append(":").append(subKey);
+        keyText.append(":").append(value);
+        return keyText;
     }
 
     const AM_Tags::Description& catalogue;
@@ -166,9 +187,13 @@ bool readPresetHeader(const char* data, std::size_t size, const AM_Tags::Descrip
     return closed;
 }
 
-std::pair<double, double>
-DatabaseHeaderReader::read(ScanRecord& record, std::map<std::string, int>& droppedTags, int folder) const {
-    const auto start = std::chrono::steady_clock::now();
+std::pair<double, double> DatabaseHeaderReader::read(ScanRecord& record,
+                                                     std::map<std::string, int>& droppedTags, int folder,
+                                                     bool timed) const {
+    const auto now = [timed] {
+        return timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    };
+    const auto start = now();
     auto loaded = start;
     std::map<std::string, int> dropped;
     try {
@@ -183,7 +208,7 @@ DatabaseHeaderReader::read(ScanRecord& record, std::map<std::string, int>& dropp
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(first.size(), record.byteSize));
         const std::size_t got = platform::readFileStart(record.file, first.data(), wanted, folder);
-        loaded = std::chrono::steady_clock::now();
+        loaded = now();
         if (!readFromStart(first.data(), got, got < wanted || record.byteSize <= kHeaderReadBytes, record,
                            dropped)) {
             clearHeader(record);
@@ -197,7 +222,7 @@ DatabaseHeaderReader::read(ScanRecord& record, std::map<std::string, int>& dropp
     }
     for (const auto& [key, count] : dropped)
         droppedTags[key] += count;
-    const auto end = std::chrono::steady_clock::now();
+    const auto end = now();
     if (loaded == start) loaded = end;
     return {std::chrono::duration<double>(loaded - start).count(),
             std::chrono::duration<double>(end - loaded).count()};

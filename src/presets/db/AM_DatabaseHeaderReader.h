@@ -25,10 +25,12 @@ public:
     explicit DatabaseHeaderReader(const AM_Tags::Description& catalogue) : catalogue(catalogue) {}
 
     // Reads and parses the header of `record.file` into `record`; the values no tag matches are added to
-    // `droppedTags`. Answers the seconds spent reading and parsing. `folder` is the file's folder held
-    // open (its entry is looked up by name), or negative. Never throws for the file: a failure is logged.
+    // `droppedTags`. Answers the seconds spent reading and parsing when `timed` (zeros otherwise: the clock
+    // read three times for each of a library's files is worth it only to a profile). `folder` is the file's
+    // folder held open (its entry is looked up by name), or negative. Never throws for the file: a failure
+    // is logged.
     std::pair<double, double> read(ScanRecord& record, std::map<std::string, int>& droppedTags,
-                                   int folder = -1) const;
+                                   int folder = -1, bool timed = false) const;
 
 private:
     // Reads the header from the `size` bytes a file starts with (`whole`: the file ends there); false when

@@ -149,9 +149,10 @@ ScanTimings DatabaseScan::lastTimings() const {
     return timings;
 }
 
-std::pair<double, double>
-DatabaseScan::readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags, int folder) const {
-    return database.headerReader.read(record, droppedTags, folder);
+std::pair<double, double> DatabaseScan::readHeader(ScanRecord& record,
+                                                   std::map<std::string, int>& droppedTags, int folder,
+                                                   bool timed) const {
+    return database.headerReader.read(record, droppedTags, folder, timed);
 }
 
 bool DatabaseScan::run(const ScanOptions& options) {
@@ -538,20 +539,24 @@ void DatabaseScan::parseScanRecords(std::span<ScanRecord> records, ScanPass& pas
     for (ScanRecord& record : records) {
         ++done;
         if (record.type == kNoPreset) continue;
-        const auto start = Clock::now();
         const std::string_view folder = std::string_view(record.file).substr(0, record.file.rfind('/'));
         if (!open || folder != openPath) {
             openPath = folder;
             open.emplace(openPath);
         }
-        const auto [load, parse] = readHeader(record, pass.droppedTags, open->descriptor());
-        const double whole = scanSecondsSince(start);
-        pass.statistics.scan.add(whole);
-        pass.statistics.load.add(load);
-        pass.statistics.parse.add(parse);
-        if (pass.profile)
+        // Each file's times only for a profile, which logs them.
+        if (!pass.profile) {
+            readHeader(record, pass.droppedTags, open->descriptor());
+        } else {
+            const auto start = Clock::now();
+            const auto [load, parse] = readHeader(record, pass.droppedTags, open->descriptor(), true);
+            const double whole = scanSecondsSince(start);
+            pass.statistics.scan.add(whole);
+            pass.statistics.load.add(load);
+            pass.statistics.parse.add(parse);
             AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", database.secondsSinceOrigin(),
                                 ("scan h2p preset '" + record.file + "'").c_str(), whole, load, parse);
+        }
         if (expected > 0) scanProgress = static_cast<float>(done) / static_cast<float>(expected);
         if (abortRequested.load()) {
             AM_STD::debugPrint("terminate during scan presets detected.\n");

@@ -212,7 +212,7 @@ private:
     void noteScanNotWritten(const std::exception& failure);
     // The scan's read of one file's header (see DatabaseHeaderReader). [any thread]
     std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags,
-                                         int folder = -1) const;
+                                         int folder = -1, bool timed = false) const;
     // The counts of the library's rows, one line each, in the log. [worker thread]
     void logStatistics(const AM_Sqlite::Connection& on) const;
     // The full scan's writes inside the caller's transaction: every row anew from `staging` (unless its

@@ -48,7 +48,7 @@ PresetType indexedType(std::string_view folder, std::string_view name, const pla
         return kNoPreset;
     }
     if (name == "default.h2p") return kNoPreset;
-    const PresetType type = presetTypeFromExtension(std::filesystem::path(extensionOf(name)));
+    const PresetType type = presetTypeOfExtension(extensionOf(name));
     if (type == kNoPreset) AM_STD::debugPrintf("skipping scanning file %s\n", shown().c_str());
     return type;
 }

@@ -26,27 +26,67 @@ void bindText(AM_Sqlite::Statement& statement, int index, const std::string& tex
     statement.bindTextUncopied(index, text);
 }
 
-// The inserts by target (ScanRowTables): the staging tables have the columns and constraints of the
-// library's, so that a row either refuses is refused by both.
+// The inserts by target (ScanRowTables), each up to its VALUES: the rows follow (rowsInsertOf). The staging
+// tables have the columns and constraints of the library's, so that a row either refuses is refused by both.
 struct InsertRow {
     const char* preset;
-    const char* tag; // the start of a tag insert: one or more rows "(?1,?n)" follow
+    const char* tag;
     // The file's identity beside its size and modification time: a row whose identity no longer matches
     // (its preset renamed, or the IDs given anew by another writer) never passes for unchanged.
     const char* fileStatus;
 };
 constexpr InsertRow kInserts[] = {
-    {"INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, bank) "
-     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);",
+    {"INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, bank) VALUES",
      "INSERT INTO main.tagMap(presetID,tagID) VALUES",
-     "INSERT OR REPLACE INTO main.presetFiles(presetID, path, name, format, size, modified) "
-     "VALUES(?, ?, ?, ?, ?, ?);"},
-    {"INSERT INTO temp.scanPresets (presetID, name, format, path, last, author, desc, use, bank) "
-     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);",
+     "INSERT OR REPLACE INTO main.presetFiles(presetID, path, name, format, size, modified) VALUES"},
+    {"INSERT INTO temp.scanPresets (presetID, name, format, path, last, author, desc, use, bank) VALUES",
      "INSERT INTO temp.scanTagMap(presetID,tagID) VALUES",
-     "INSERT OR REPLACE INTO temp.scanPresetFiles(presetID, path, name, format, size, modified) "
-     "VALUES(?, ?, ?, ?, ?, ?);"},
+     "INSERT OR REPLACE INTO temp.scanPresetFiles(presetID, path, name, format, size, modified) VALUES"},
 };
+constexpr int kPresetColumns = 9;
+constexpr int kStatusColumns = 6;
+
+// `start` followed by `rows` rows of `columns` parameters each.
+std::string rowsInsertOf(const char* start, std::size_t rows, int columns) {
+    std::string sql = start;
+    for (std::size_t row = 0; row < rows; ++row) {
+        sql += row == 0 ? "(?" : ",(?";
+        for (int column = 1; column < columns; ++column)
+            sql += ",?";
+        sql += ')';
+    }
+    return sql + ";";
+}
+
+// The statement of `slots` for `rows` rows, prepared when first needed.
+template <std::size_t N>
+AM_Sqlite::Statement& groupInsert(std::array<AM_Sqlite::Statement, N>& slots, const AM_Sqlite::Connection& on,
+                                  const char* start, std::size_t rows, int columns) {
+    AM_Sqlite::Statement& insert = slots[rows - 1];
+    if (!insert) insert = AM_Sqlite::Statement(on, rowsInsertOf(start, rows, columns));
+    return insert;
+}
+
+void bindPresetRow(AM_Sqlite::Statement& statement, int first, std::int64_t id, const ScanRecord& record) {
+    statement.bindInt64(first, id);
+    bindText(statement, first + 1, record.name);
+    statement.bindInt64(first + 2, record.type);
+    bindText(statement, first + 3, record.databaseFolder);
+    statement.bindInt64(first + 4, record.lastWrite);
+    bindText(statement, first + 5, record.author);
+    bindText(statement, first + 6, record.description);
+    bindText(statement, first + 7, record.usage);
+    bindText(statement, first + 8, record.bank);
+}
+
+void bindStatusRow(AM_Sqlite::Statement& statement, int first, std::int64_t id, const ScanRecord& record) {
+    statement.bindInt64(first, id);
+    bindText(statement, first + 1, record.databaseFolder);
+    bindText(statement, first + 2, record.name);
+    statement.bindInt64(first + 3, record.type);
+    statement.bindInt64(first + 4, static_cast<std::int64_t>(record.byteSize));
+    statement.bindInt64(first + 5, record.modifiedNanoseconds);
+}
 
 const InsertRow& insertsInto(ScanRowTables tables) {
     return kInserts[tables == ScanRowTables::library ? 0 : 1];
@@ -64,19 +104,11 @@ std::string tagInsertOf(ScanRowTables tables, std::size_t tags) {
 } // namespace
 
 ScanRowWriter::ScanRowWriter(const AM_Sqlite::Connection& on, ScanRowTables tables)
-    : on(on), tables(tables), presetInsert(on, insertsInto(tables).preset),
-      statusInsert(on, insertsInto(tables).fileStatus) {}
+    : on(on), tables(tables), presetInsert(on, rowsInsertOf(insertsInto(tables).preset, 1, kPresetColumns)),
+      statusInsert(on, rowsInsertOf(insertsInto(tables).fileStatus, 1, kStatusColumns)) {}
 
 bool ScanRowWriter::insert(std::int64_t id, const ScanRecord& record) {
-    presetInsert.bindInt64(1, id);
-    bindText(presetInsert, 2, record.name);
-    presetInsert.bindInt64(3, record.type);
-    bindText(presetInsert, 4, record.databaseFolder);
-    presetInsert.bindInt64(5, record.lastWrite);
-    bindText(presetInsert, 6, record.author);
-    bindText(presetInsert, 7, record.description);
-    bindText(presetInsert, 8, record.usage);
-    bindText(presetInsert, 9, record.bank);
+    bindPresetRow(presetInsert, 1, id, record);
     const bool written = stepWrite(presetInsert);
     insertTags(id, record);
     insertFileStatus(id, record);
@@ -96,13 +128,58 @@ void ScanRowWriter::insertTags(std::int64_t id, const ScanRecord& record) {
 }
 
 void ScanRowWriter::insertFileStatus(std::int64_t id, const ScanRecord& record) {
-    statusInsert.bindInt64(1, id);
-    bindText(statusInsert, 2, record.databaseFolder);
-    bindText(statusInsert, 3, record.name);
-    statusInsert.bindInt64(4, record.type);
-    statusInsert.bindInt64(5, static_cast<std::int64_t>(record.byteSize));
-    statusInsert.bindInt64(6, record.modifiedNanoseconds);
+    bindStatusRow(statusInsert, 1, id, record);
     stepWrite(statusInsert);
+}
+
+void ScanRowWriter::insertAll(std::int64_t firstID, std::span<const ScanRecord* const> records) {
+    for (std::size_t first = 0; first < records.size(); first += kFilesPerInsert) {
+        const auto group = records.subspan(first, std::min(kFilesPerInsert, records.size() - first));
+        const std::int64_t groupID = firstID + static_cast<std::int64_t>(first);
+        // A refused statement leaves none of its rows: its files go one by one, as they always did.
+        if (!insertPresetGroup(groupID, group)) {
+            for (std::size_t file = 0; file < group.size(); ++file)
+                insert(groupID + static_cast<std::int64_t>(file), *group[file]);
+            continue;
+        }
+        insertTagGroup(groupID, group);
+        insertStatusGroup(groupID, group);
+    }
+}
+
+bool ScanRowWriter::insertPresetGroup(std::int64_t firstID, std::span<const ScanRecord* const> group) {
+    AM_Sqlite::Statement& insert =
+        groupInsert(presetGroupInserts, on, insertsInto(tables).preset, group.size(), kPresetColumns);
+    for (std::size_t file = 0; file < group.size(); ++file)
+        bindPresetRow(insert, static_cast<int>(file) * kPresetColumns + 1,
+                      firstID + static_cast<std::int64_t>(file), *group[file]);
+    return stepWrite(insert);
+}
+
+void ScanRowWriter::insertTagGroup(std::int64_t firstID, std::span<const ScanRecord* const> group) {
+    groupTags.clear();
+    for (std::size_t file = 0; file < group.size(); ++file)
+        for (const std::int64_t tag : group[file]->tags) {
+            groupTags.push_back(firstID + static_cast<std::int64_t>(file));
+            groupTags.push_back(tag);
+        }
+    const std::size_t rows = groupTags.size() / 2;
+    for (std::size_t first = 0; first < rows; first += kTagRowsPerInsert) {
+        const std::size_t count = std::min(kTagRowsPerInsert, rows - first);
+        AM_Sqlite::Statement& insert = groupInsert(tagGroupInserts, on, insertsInto(tables).tag, count, 2);
+        for (std::size_t value = 0; value < 2 * count; ++value)
+            insert.bindInt64(static_cast<int>(value) + 1, groupTags[2 * first + value]);
+        stepWrite(insert);
+    }
+}
+
+void ScanRowWriter::insertStatusGroup(std::int64_t firstID, std::span<const ScanRecord* const> group) {
+    AM_Sqlite::Statement& insert =
+        groupInsert(statusGroupInserts, on, insertsInto(tables).fileStatus, group.size(), kStatusColumns);
+    for (std::size_t file = 0; file < group.size(); ++file)
+        bindStatusRow(insert, static_cast<int>(file) * kStatusColumns + 1,
+                      firstID + static_cast<std::int64_t>(file), *group[file]);
+    stepWrite(insert);
 }
 
 } // namespace AM_Presets

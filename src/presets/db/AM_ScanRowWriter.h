@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_Sqlite.h"
@@ -25,13 +27,23 @@ public:
 
     // Inserts the file's rows under `id` (into `tables`); false when the preset row was refused.
     bool insert(std::int64_t id, const ScanRecord& record);
+    // Inserts the rows of `records` under the IDs from `firstID` on, in their order, and leaves them as
+    // insert() of each in turn would: several files a statement, a group a constraint refuses file by file.
+    void insertAll(std::int64_t firstID, std::span<const ScanRecord* const> records);
 
 private:
     void insertTags(std::int64_t id, const ScanRecord& record);
     void insertFileStatus(std::int64_t id, const ScanRecord& record);
+    bool insertPresetGroup(std::int64_t firstID, std::span<const ScanRecord* const> group);
+    void insertTagGroup(std::int64_t firstID, std::span<const ScanRecord* const> group);
+    void insertStatusGroup(std::int64_t firstID, std::span<const ScanRecord* const> group);
 
     // The most tags one insert writes: a preset with more takes several.
     static constexpr std::size_t kTagsPerInsert = 16;
+    // The most files (and tag rows) one insert of a group writes: a step and a reset a row cost as much
+    // as the row itself, several hundred thousand of them in a large library's scan.
+    static constexpr std::size_t kFilesPerInsert = 32;
+    static constexpr std::size_t kTagRowsPerInsert = 64;
 
     AM_Sqlite::Connection on;
     ScanRowTables tables;
@@ -39,6 +51,11 @@ private:
     // By the number of rows less one, each prepared when first needed.
     std::array<AM_Sqlite::Statement, kTagsPerInsert> tagInserts;
     AM_Sqlite::Statement statusInsert;
+    // By the number of rows less one, each prepared when first needed.
+    std::array<AM_Sqlite::Statement, kFilesPerInsert> presetGroupInserts;
+    std::array<AM_Sqlite::Statement, kTagRowsPerInsert> tagGroupInserts;
+    std::array<AM_Sqlite::Statement, kFilesPerInsert> statusGroupInserts;
+    std::vector<std::int64_t> groupTags; // the (preset, tag) pairs of a group, reused
 };
 
 } // namespace AM_Presets

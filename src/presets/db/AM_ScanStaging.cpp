@@ -114,14 +114,18 @@ void ScanStaging::write(const std::vector<ScanRecord>& batch) {
     // library immediate, held only for the batch.
     AM_Sqlite::Transaction transaction(on, writesLibrary() ? AM_Sqlite::Transaction::Kind::immediate
                                                            : AM_Sqlite::Transaction::Kind::deferred);
+    std::vector<const ScanRecord*> files;
+    files.reserve(batch.size());
+    for (const ScanRecord& record : batch)
+        if (record.type != kNoPreset) files.push_back(&record);
     try {
-        for (const ScanRecord& record : batch)
-            if (record.type != kNoPreset) writer.insert(nextID++, record);
+        writer.insertAll(nextID, files);
     } catch (const AM_Sqlite::sqlite_exception&) {
         transaction.rollback();
         throw;
     }
     if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    nextID += static_cast<std::int64_t>(files.size());
 }
 
 void ScanStaging::copyIntoLibrary() const {

@@ -27,11 +27,14 @@ bool isPresetExtension(const std::filesystem::path& path) {
 PresetType presetTypeFromExtension(const std::filesystem::path& pathOrExtension) {
     std::string extension = pathOrExtension.extension().string();
     if (extension.empty()) extension = pathOrExtension.string();
+    return presetTypeOfExtension(extension);
+}
+
+PresetType presetTypeOfExtension(std::string_view extension) {
     // Compared without the dot, which the text may or may not carry.
-    std::string_view bare(extension);
-    if (bare.starts_with('.')) bare.remove_prefix(1);
+    if (extension.starts_with('.')) extension.remove_prefix(1);
     for (const PresetType type : kIndexedTypes)
-        if (bare == kExtensions[static_cast<std::size_t>(type)] + 1) return type;
+        if (extension == kExtensions[static_cast<std::size_t>(type)] + 1) return type;
     return kNoPreset;
 }
 

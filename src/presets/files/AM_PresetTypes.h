@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Preset type identifiers, shared by the preset database's "format" column, the preset lists and the
 // loaders, and the extensions that go with them. [any thread] Pure functions, no disk access.
@@ -24,6 +25,9 @@ bool isPresetExtension(const std::filesystem::path& path);
 // The type of a path's extension, or of the text itself when it has none ("h2p", ".h2p" and "x/y.h2p"
 // all give 1); case-sensitive. NKS files give 0: the database keeps no rows of them.
 PresetType presetTypeFromExtension(const std::filesystem::path& pathOrExtension);
+// The type of an extension given as text, with or without its dot ("h2p" and ".h2p" give 1); case-sensitive.
+// For a walk's every file name: no path is built to split it.
+PresetType presetTypeOfExtension(std::string_view extension);
 
 // The extension of a type with its dot (2 and 6 included); "" for any other value.
 const char* presetTypeExtension(PresetType type);
