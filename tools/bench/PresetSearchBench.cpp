@@ -225,8 +225,8 @@ using KeyStatements = std::function<CountAndList()>;
 // minutes apart compare the loads as much as the SQL. The time reported is the search's; plain_ms is the
 // plain SQL's CPU time per key and x_plain the search's over it. A search that counts other rows than its
 // plain SQL is an error, not a figure.
-void besidePlain(benchmark::State& state, const AM_Sqlite::Connection& connection, const KeyStatements& searched,
-                 const KeyStatements& plain) {
+void besidePlain(benchmark::State& state, const AM_Sqlite::Connection& connection,
+                 const KeyStatements& searched, const KeyStatements& plain) {
     const CountAndList shown = searched();
     const CountAndList yardstick = plain();
     for (const std::string* sql : {&shown.first, &shown.second, &yardstick.first, &yardstick.second})
