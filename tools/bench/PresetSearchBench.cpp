@@ -222,9 +222,10 @@ using KeyStatements = std::function<CountAndList()>;
 
 // The search `searched` key by key and, beside it, the plain SQL of the same rows (`plain`), the two in
 // turn: a load that comes and goes on a shared machine then weighs on both alike, where two benchmarks run
-// minutes apart compare the loads as much as the SQL. The time reported is the search's; plain_ms is the
-// plain SQL's CPU time per key and x_plain the search's over it. A search that counts other rows than its
-// plain SQL is an error, not a figure.
+// minutes apart compare the loads as much as the SQL. The time reported is the two together, so that the
+// slower of them bounds how many keys a run takes; search_ms and plain_ms are each one's CPU time per key,
+// x_plain the search's over the plain SQL's. A search that counts other rows than its plain SQL is an
+// error, not a figure.
 void besidePlain(benchmark::State& state, const AM_Sqlite::Connection& connection,
                  const KeyStatements& searched, const KeyStatements& plain) {
     const CountAndList shown = searched();
@@ -239,18 +240,16 @@ void besidePlain(benchmark::State& state, const AM_Sqlite::Connection& connectio
         const double start = threadCpuSeconds();
         found = showKey(connection, searched());
         const double between = threadCpuSeconds();
-        searchSeconds += between - start;
-        state.PauseTiming();
-        const double plainStart = threadCpuSeconds();
         plainFound = showKey(connection, plain());
-        plainSeconds += threadCpuSeconds() - plainStart;
-        state.ResumeTiming();
+        searchSeconds += between - start;
+        plainSeconds += threadCpuSeconds() - between;
     }
     if (found.found != plainFound.found || found.rows != plainFound.rows)
         state.SkipWithError("the search and its plain SQL found different rows");
     const double keys = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["found"] = static_cast<double>(found.found);
     state.counters["page"] = found.rows;
+    state.counters["search_ms"] = 1e3 * searchSeconds / keys;
     state.counters["plain_ms"] = 1e3 * plainSeconds / keys;
     state.counters["x_plain"] = plainSeconds > 0 ? searchSeconds / plainSeconds : 0;
 }
