@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <time.h>
 
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
@@ -192,38 +193,76 @@ void printPlanOnce(const AM_Sqlite::Connection& connection, const std::string& s
                      static_cast<long long>(plan.columnInt64(1)), plan.columnText(3).c_str());
 }
 
-// The count, then the first page of the list: what one key press shows. `statements` builds both for each
-// key, as the browser does (a search measures the database first).
+// The count, then the first page of the list: what one key press shows.
 using CountAndList = std::pair<std::string, std::string>;
-void countAndFirstPage(benchmark::State& state, const AM_Sqlite::Connection& connection,
-                       const std::function<CountAndList()>& statements) {
-    const CountAndList shown = statements();
-    printPlanOnce(connection, shown.first);
-    printPlanOnce(connection, shown.second);
+struct Shown {
     std::int64_t found = 0;
     int rows = 0;
-    for (auto _ : state) {
-        const CountAndList sql = statements();
-        found = AM_Sqlite::queryInt64(connection, sql.first);
-        AM_Sqlite::Statement statement(connection, sql.second);
-        rows = 0;
-        while (rows < kPageRows && statement.step() == SQLITE_ROW)
-            ++rows;
-    }
-    state.counters["found"] = static_cast<double>(found);
-    state.counters["page"] = rows;
+};
+Shown showKey(const AM_Sqlite::Connection& connection, const CountAndList& sql) {
+    Shown shown;
+    shown.found = AM_Sqlite::queryInt64(connection, sql.first);
+    AM_Sqlite::Statement statement(connection, sql.second);
+    while (shown.rows < kPageRows && statement.step() == SQLITE_ROW)
+        ++shown.rows;
+    return shown;
 }
 
-// The benchmark's argument `presets` (the index of the library's size among its arguments) picks the library.
-void search(benchmark::State& state, const char* typed, int presets, bool textIndex = true) {
-    SearchLibrary& searched = library(state, presets);
+// The CPU time of the calling thread in seconds, to the nanosecond: a key of a rare word takes a tenth of a
+// millisecond.
+double threadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The statements of one key: a search builds them for each key, as the browser does (it measures the
+// database first); plain SQL is written once.
+using KeyStatements = std::function<CountAndList()>;
+
+// The search `searched` key by key and, beside it, the plain SQL of the same rows (`plain`), the two in
+// turn: a load that comes and goes on a shared machine then weighs on both alike, where two benchmarks run
+// minutes apart compare the loads as much as the SQL. The time reported is the two together, so that the
+// slower of them bounds how many keys a run takes; search_ms and plain_ms are each one's CPU time per key,
+// x_plain the search's over the plain SQL's. A search that counts other rows than its plain SQL is an
+// error, not a figure.
+void besidePlain(benchmark::State& state, const AM_Sqlite::Connection& connection,
+                 const KeyStatements& searched, const KeyStatements& plain) {
+    const CountAndList shown = searched();
+    const CountAndList yardstick = plain();
+    for (const std::string* sql : {&shown.first, &shown.second, &yardstick.first, &yardstick.second})
+        printPlanOnce(connection, *sql);
+    Shown found;
+    Shown plainFound;
+    double searchSeconds = 0;
+    double plainSeconds = 0;
+    for (auto _ : state) {
+        const double start = threadCpuSeconds();
+        found = showKey(connection, searched());
+        const double between = threadCpuSeconds();
+        plainFound = showKey(connection, plain());
+        searchSeconds += between - start;
+        plainSeconds += threadCpuSeconds() - between;
+    }
+    if (found.found != plainFound.found || found.rows != plainFound.rows)
+        state.SkipWithError("the search and its plain SQL found different rows");
+    const double keys = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["found"] = static_cast<double>(found.found);
+    state.counters["page"] = found.rows;
+    state.counters["search_ms"] = 1e3 * searchSeconds / keys;
+    state.counters["plain_ms"] = 1e3 * plainSeconds / keys;
+    state.counters["x_plain"] = plainSeconds > 0 ? searchSeconds / plainSeconds : 0;
+}
+
+// The statements of the search `typed` in `searched`, with or without the text index.
+KeyStatements searchStatements(SearchLibrary& searched, const char* typed, bool textIndex = true) {
     const auto& catalogue = searched.impl().tagCatalogue();
     AM_Presets::SearchQuery query;
     query.setUserInput(typed, {}, {}, catalogue);
     query.textIndex = textIndex && searched.impl().hasTextIndex();
     const auto connection = searched.impl().readConnection();
     const std::int64_t generation = searched.impl().getCachedChangeCounter();
-    countAndFirstPage(state, connection, [&] {
+    return [query, &catalogue, connection, generation] {
         // Each key is a new search, measured once: its count and its list share the measure, as in the
         // browser's search folder.
         AM_Presets::SearchQuery key = query;
@@ -231,41 +270,7 @@ void search(benchmark::State& state, const char* typed, int presets, bool textIn
         std::string count = key.buildCountSql(catalogue, std::nullopt, std::nullopt, false);
         key.measure(connection, catalogue, std::nullopt, std::nullopt, generation);
         return CountAndList(std::move(count), key.buildListSql(catalogue, std::nullopt, std::nullopt, false));
-    });
-}
-
-// Each word search without the text index (every row tested by LIKE), then with it.
-void BM_SearchOneWord(benchmark::State& state) {
-    search(state, "dub", 1, state.range(0) != 0);
-}
-// A word most presets hold, and one no preset holds (the list walks every name before it knows).
-void BM_SearchCommonWord(benchmark::State& state) {
-    search(state, "feedback", 1, state.range(0) != 0);
-}
-void BM_SearchAbsentWord(benchmark::State& state) {
-    search(state, "zither", 1, state.range(0) != 0);
-}
-// A word most presets hold with a tag: the word's matches outnumber the tag's presets.
-void BM_SearchCommonWordAndTag(benchmark::State& state) {
-    search(state, "feedback #Warm", 1, state.range(0) != 0);
-}
-void BM_SearchTag(benchmark::State& state) {
-    search(state, "#Warm", 0);
-}
-void BM_SearchWordAndTag(benchmark::State& state) {
-    search(state, "tape #Vocals", 1, state.range(0) != 0);
-}
-// A run of one letter as long as the argument, which the hostile preset's description holds: the text
-// index is asked by the term's beginning only.
-void BM_SearchLongRun(benchmark::State& state) {
-    search(state, std::string(static_cast<std::size_t>(state.range(0)), 'a').c_str(), 1);
-}
-// Searches that were slow: any tag of a group with a word, and a name pattern.
-void BM_SearchWordAndAnyTagOfAGroup(benchmark::State& state) {
-    search(state, "drift #Echo:any", 1, state.range(0) != 0);
-}
-void BM_SearchNamePattern(benchmark::State& state) {
-    search(state, state.range(0) != 0 ? "name=Warm*" : "name=Glassy*", 1);
+    };
 }
 
 // A word in any of the five text columns, as plain SQL.
@@ -273,14 +278,15 @@ std::string plainWord(const std::string& word) {
     // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
     std::string condition = "(p.name LIKE '%";
     condition += word;
+    condition += "%' OR p.author LIKE '%";
+    condition += word;
+    condition += "%' OR p.desc LIKE '%";
+    condition += word;
+    condition += "%' OR p.use LIKE '%";
+    condition += word;
+    condition += "%' OR p.bank LIKE '%";
+    condition += word;
     condition += "%'";
-    for (const char* column : {"author", "desc", "use", "bank"}) {
-        condition += " OR p.";
-        condition += column;
-        condition += " LIKE '%";
-        condition += word;
-        condition += "%'";
-    }
     return condition + ")";
 }
 
@@ -296,8 +302,7 @@ std::string plainWords(const std::vector<std::string>& words) {
 // the five text columns for each word, LIKE on the name for a name pattern), IN on the tag rows for each
 // tag of `typed` (any tag of a group for "Group:any"), the junk-marked presets left out; the list without
 // the marks' join.
-void plainSearch(benchmark::State& state, const char* typed, int presets, const std::string& text) {
-    SearchLibrary& searched = library(state, presets);
+KeyStatements plainStatements(SearchLibrary& searched, const char* typed, const std::string& text) {
     const auto& catalogue = searched.impl().tagCatalogue();
     AM_Presets::SearchQuery query;
     query.setUserInput(typed, {}, {}, catalogue);
@@ -319,32 +324,53 @@ void plainSearch(benchmark::State& state, const char* typed, int presets, const 
     const CountAndList sql("SELECT count(*) FROM main.presets p WHERE " + where + ";",
                            "SELECT p.presetID, p.name, p.path, p.format FROM main.presets p WHERE " + where +
                                " ORDER BY p.name COLLATE NOCASE;");
-    countAndFirstPage(state, searched.impl().readConnection(), [&sql] { return sql; });
+    return [sql] { return sql; };
 }
-void BM_PlainTag(benchmark::State& state) {
-    plainSearch(state, "#Warm", 0, "");
+
+// The search `typed` beside the plain SQL of its rows (`plainText` its text part, see plainStatements); the
+// benchmark's argument `presets` (the index of the library's size among its arguments) picks the library.
+void search(benchmark::State& state, const char* typed, int presets, const std::string& plainText,
+            bool textIndex = true) {
+    SearchLibrary& searched = library(state, presets);
+    besidePlain(state, searched.impl().readConnection(), searchStatements(searched, typed, textIndex),
+                plainStatements(searched, typed, plainText));
 }
-void BM_PlainCommonWordAndTag(benchmark::State& state) {
-    plainSearch(state, "#Warm", 0, plainWord("feedback"));
+
+// Each word search without the text index (every row tested by LIKE), then with it.
+void BM_SearchOneWord(benchmark::State& state) {
+    search(state, "dub", 1, plainWord("dub"), state.range(0) != 0);
 }
-void BM_PlainWordAndTag(benchmark::State& state) {
-    plainSearch(state, "#Vocals", 0, plainWord("tape"));
+// A word most presets hold, and one no preset holds (the list walks every name before it knows).
+void BM_SearchCommonWord(benchmark::State& state) {
+    search(state, "feedback", 1, plainWord("feedback"), state.range(0) != 0);
 }
-void BM_PlainWordAndAnyTagOfAGroup(benchmark::State& state) {
-    plainSearch(state, "#Echo:any", 0, plainWord("drift"));
+void BM_SearchAbsentWord(benchmark::State& state) {
+    search(state, "zither", 1, plainWord("zither"), state.range(0) != 0);
 }
-void BM_PlainNamePattern(benchmark::State& state) {
-    plainSearch(state, "", 1,
-                std::string("p.name LIKE '") + (state.range(0) != 0 ? "Warm" : "Glassy") + "%'");
+// A word most presets hold with a tag: the word's matches outnumber the tag's presets.
+void BM_SearchCommonWordAndTag(benchmark::State& state) {
+    search(state, "feedback #Warm", 1, plainWord("feedback"), state.range(0) != 0);
 }
-void BM_PlainOneWord(benchmark::State& state) {
-    plainSearch(state, "", 1,
-                plainWord(state.range(0) == 0   ? "dub"
-                          : state.range(0) == 1 ? "feedback"
-                                                : "zither"));
+void BM_SearchTag(benchmark::State& state) {
+    search(state, "#Warm", 0, "");
 }
-void BM_PlainLongRun(benchmark::State& state) {
-    plainSearch(state, "", 1, plainWord(std::string(static_cast<std::size_t>(state.range(0)), 'a')));
+void BM_SearchWordAndTag(benchmark::State& state) {
+    search(state, "tape #Vocals", 1, plainWord("tape"), state.range(0) != 0);
+}
+// A run of one letter as long as the argument, which the hostile preset's description holds: the text
+// index is asked by the term's beginning only.
+void BM_SearchLongRun(benchmark::State& state) {
+    const std::string run(static_cast<std::size_t>(state.range(0)), 'a');
+    search(state, run.c_str(), 1, plainWord(run));
+}
+// Searches that were slow: any tag of a group with a word, and a name pattern.
+void BM_SearchWordAndAnyTagOfAGroup(benchmark::State& state) {
+    search(state, "drift #Echo:any", 1, plainWord("drift"), state.range(0) != 0);
+}
+void BM_SearchNamePattern(benchmark::State& state) {
+    const bool found = state.range(0) != 0;
+    search(state, found ? "name=Warm*" : "name=Glassy*", 1,
+           std::string("p.name LIKE '") + (found ? "Warm" : "Glassy") + "%'");
 }
 
 // The browser's searches beyond the cases above, each with the plain SQL of its text part: the predefined
@@ -397,12 +423,7 @@ const std::vector<BrowserSearch>& browserSearches() {
 void BM_SearchOfTheBrowser(benchmark::State& state) {
     const BrowserSearch& browser = browserSearches()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(browser.typed);
-    search(state, browser.typed, 1);
-}
-void BM_PlainOfTheBrowser(benchmark::State& state) {
-    const BrowserSearch& browser = browserSearches()[static_cast<std::size_t>(state.range(0))];
-    state.SetLabel(browser.typed);
-    plainSearch(state, browser.typed, 1, browser.plain);
+    search(state, browser.typed, 1, browser.plain);
 }
 std::vector<std::int64_t> browserSearchIndexes() {
     std::vector<std::int64_t> indexes;
@@ -415,7 +436,12 @@ void BM_FolderListing(benchmark::State& state) {
     const std::string folder = "User\\Bank 7";
     const CountAndList sql(AM_Presets::buildFolderCountSql(false, "", folder),
                            AM_Presets::buildFolderListSql(false, "", folder, true));
-    countAndFirstPage(state, library(state, 0).impl().readConnection(), [&sql] { return sql; });
+    const auto& connection = library(state, 0).impl().readConnection();
+    Shown shown;
+    for (auto _ : state)
+        shown = showKey(connection, sql);
+    state.counters["found"] = static_cast<double>(shown.found);
+    state.counters["page"] = shown.rows;
 }
 
 // Every benchmark over both libraries, its own argument (if any) first.
@@ -456,24 +482,6 @@ BENCHMARK(BM_SearchNamePattern)->Apply([](auto* b) {
                                    overLibraries(b, "found", {0, 1});
                                }) -> Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderListing)->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainOneWord)->Apply([](auto* b) {
-                              overLibraries(b, "dub_feedback_zither", {0, 1, 2});
-                          }) -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainTag)->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWordAndTag)->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCommonWordAndTag)
-    ->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWordAndAnyTagOfAGroup)
-    ->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLongRun)->Apply([](auto* b) {
-                              overLibraries(b, "letters", {3, 400, 2000});
-                          }) -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainNamePattern)->Apply([](auto* b) {
-                                  overLibraries(b, "found", {0, 1});
-                              }) -> Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchOfTheBrowser)->Apply([](auto* b) {
                                     overLibraries(b, "search", browserSearchIndexes());
                                 }) -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainOfTheBrowser)->Apply([](auto* b) {
-                                   overLibraries(b, "search", browserSearchIndexes());
-                               }) -> Unit(benchmark::kMillisecond);

@@ -223,7 +223,8 @@ void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags
     if (textIndex) {
         const std::vector<std::string> tokens = tokenizeSearch(searchString);
         queries = textIndexQueries(tokens);
-        textPart = textPartIndexQuery(tokens);
+        // A text part with no word the index answers has nothing to count either.
+        if (!queries.empty()) textPart = textPartIndexQuery(tokens);
     }
     const TagLists tags = sortTags(*this, catalogue, extraTag);
     // Without a word the index could answer or a tag to count there is no choice to make.
