@@ -15,6 +15,7 @@
 #include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_HostName.h"
+#include "AudioModulesFrame/core/AM_EngineMessage.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/posix/ModulePath.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kMessageChunkLoaded = 79; // argument: seconds since the effect was created
 constexpr double kProjectLoadSeconds = 2.0;
 constexpr uint64_t kProjectLoadProcessCalls = 2;
 constexpr int kHostNameSize = 256;

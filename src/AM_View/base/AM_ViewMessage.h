@@ -10,12 +10,14 @@
 // what its argument and data carry. A message has one name; a number means one message. The engine's
 // objects hear some of these numbers too, so a number never changes.
 //
+// The engine's messages are the rows of the engine's table, AudioModulesFrame/core/AM_EngineMessage.h: a
+// broadcast reaches engine and editor objects alike, so a number means one message across both tables.
 // Rows whose listeners live below the control base are defined there (the graphics' rows in
-// AM_View/graphics/AM_GraphicMessage.h) and only listed here; a unit test checks every row of both kinds
-// for a shared number:
-//   8   kMessageInterCom           (core) the InterCom object's delivery; the bridge sends it to controls by
-//                                  their class bits, which read the texts from the bridge
-//   33  kMessageReportTo           (core) a roll call: every receiver answers the sender with the message
+// AM_View/graphics/AM_GraphicMessage.h, the engine's two that controls hear in its table) and only listed
+// here; a unit test checks every row of the editor's, the engine's and these for a shared number:
+//   8   kMessageInterCom           (engine) the InterCom object's delivery; the bridge sends it to controls
+//                                  by their class bits, which read the texts from the bridge
+//   33  kMessageReportTo           (engine) a roll call: every receiver answers the sender with the message
 //                                  number given as argument
 //   39  kMessageWriteSetup         (draw) write your setup-script lines; data: the open std::FILE*
 //   40  kMessageWriteSetupLate     (graphics) the second setup-writing pass; data: the open std::FILE*

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "AudioModulesFrame/core/AM_EngineMessage.h"
 #include "AudioModulesFrame/core/AM_EventChain.h"
 #include "AudioModulesFrame/core/AM_ModuleEntry.h"
 #include "AudioModulesFrame/core/AM_Object.h"
@@ -21,22 +22,6 @@ constexpr int32_t kFlagTakesGates = 0x40000;       // linked into the gate chain
 constexpr int32_t kFlagActiveSwitch = 0x1000000;   // gets an "Active" switch in its circuit
 constexpr int32_t kFlagForcedActive = 0x2000000;
 constexpr int32_t kFlagRefreshAllModSources = 0x40000000; // after it runs, every source's value is refreshed
-
-// Numbered messages an audio object handles (the engine sends most of them at engage).
-constexpr int32_t kMessageInterCom = 8;           // data: the InterCom object as AM_Object*
-constexpr int32_t kMessageModuleInfo = 10;        // data: ModuleInfo table
-constexpr int32_t kMessageReserveModSources = 11; // data: int32_t* counter
-constexpr int32_t kMessageReserveModRows = 12;    // data: int32_t* counter
-constexpr int32_t kMessageModSourceNames = 13;    // data: ModSourceName table
-constexpr int32_t kMessageNumberModules = 14;     // data: int32_t* counter
-constexpr int32_t kMessageModuleTable = 15;       // data: AM_AudioObject* table
-constexpr int32_t kMessageParameterSet = 16;      // argument: module index, data: the module's data area
-constexpr int32_t kMessageComText = 17;           // data: const char*
-constexpr int32_t kMessageRowMap = 18;            // data: int32_t[32]
-constexpr int32_t kMessageNumberCircuits = 26;    // data: int32_t* counter
-constexpr int32_t kMessageCircuitIndices = 27;    // data: int32_t* table
-constexpr int32_t kMessageDataDiagnostics = 32;
-constexpr int32_t kMessageText = 48; // data: const char*
 
 constexpr int32_t kMaxModSourceNumbers = 46; // what the two usage-bit words can hold
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "AudioModulesFrame/core/AM_EngineMessage.h"
+
 class AM_ObjectHost;
 
 // Class bits: the low 16 bits of an object's flags word, also its message mask. InterCom addresses them
@@ -24,13 +26,10 @@ constexpr int32_t kTypeViewSurface = 0x2000;
 constexpr int32_t kTypeViewFilter = 0x4000;
 constexpr int32_t kTypeViewSceneObject = 0x8000;
 
-// Messages every object understands.
-constexpr int32_t kMessageHostClosing = 0; // the host is going away: forget it
-constexpr int32_t kMessageReportTo = 33;   // answer the sender with the message number given as argument
-
 // Base of every framework object: a flags word that is also its message mask, and the object host it is
 // registered with. Objects talk through numbered messages (number, one integer, one pointer) that their
-// host broadcasts. Objects are not copyable: the host keeps their addresses.
+// host broadcasts (the engine's are listed in AM_EngineMessage.h). Objects are not copyable: the host
+// keeps their addresses.
 // [one thread] The one that builds the instance: nothing here is locked.
 class AM_Object {
 public:

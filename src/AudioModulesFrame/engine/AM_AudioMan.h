@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AudioModulesFrame/core/AM_EngineMessage.h"
 #include "AudioModulesFrame/core/AM_EventChain.h"
 #include "AudioModulesFrame/core/AM_IRenderReport.h"
 #include "AudioModulesFrame/core/AM_ModuleEntry.h"
@@ -50,13 +51,6 @@ constexpr int32_t kLatencyReportEveryTick = 0x1;
 constexpr int32_t kLatencyReportEvery20thTick = 0x2;
 constexpr int32_t kLatencyReportAfterReset = 0x8;      // on the tick after request A
 constexpr int32_t kLatencyReportAfterTransport = 0x10; // on the tick after request B
-
-// Messages of the engine.
-constexpr int32_t kMessageModuleInfoAnswer = 25;    // an object answers the module-information query
-constexpr int32_t kMessageRenderModeChanged = 110;  // argument: the render mode
-constexpr int32_t kMessageSwingRestart = 82;        // swing restarts from the current position
-constexpr int32_t kMessagePresetChangedViaGui = 90; // the editor loaded a preset
-constexpr int32_t kMessagePluginInitState = 197;    // data: the editor's init-state text
 
 constexpr int32_t kIdleIntervalMilliseconds = 50;
 // The idle timer's interval while an open editor runs the idle work (AM_AudioMan::beginEditorIdle).

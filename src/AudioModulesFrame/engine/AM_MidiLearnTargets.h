@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "AudioModulesFrame/core/AM_EngineMessage.h"
+
 constexpr int32_t kMaxMidiLearnTargets = 8;
-// The engine's message to its objects and the editor's panes that the MIDI assignments changed (a learn, a
-// removal, the preferences read again).
-constexpr int32_t kMessageAssignmentsChanged = 191;
 
 // The parameters that wait for the next controller to be learned, handed from the editor to the thread that
 // delivers the MIDI (normally the audio thread) without a lock on the taking side.

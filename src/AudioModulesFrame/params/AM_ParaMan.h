@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_EngineMessage.h"
 #include "AudioModulesFrame/core/AM_IRenderReport.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/params/AM_ModSourceUsage.h"
@@ -23,12 +24,6 @@ struct RenderContext;
 
 // The revision this framework writes into presets and accepts for the "Revision" parameter.
 constexpr int32_t kParaManRevision = 12092;
-
-// Messages the parameter manager sends through its object host.
-constexpr int32_t kMessageWritingState = 88; // argument: 0 before the state text is written, 1 after
-constexpr int32_t kMessagePatchVersion = 98; // argument: the new patch version
-constexpr int32_t kMessageReadingState = 89; // argument: 0 before a state text is read, the revision after
-constexpr int32_t kMessageModulePreset = 91; // argument: module index; data: zero-terminated module text
 
 // Parameter flag bits that only the parameter manager interprets (see AM_Types.h for the shared ones).
 constexpr uint32_t kParamFlagNotifyHost = 0x20; // the owner broadcasts kMessageParameterSet after a set

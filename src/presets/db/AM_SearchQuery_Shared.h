@@ -1,15 +1,36 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "presets/db/AM_SearchQuery.h"
 
-// What the SQL of a search and the measure that chooses its plan both read of a search: its tags sorted by
-// how they narrow it, and the text index's query language. [any thread]
+// What the files of the search language share and keep from everyone else: the parse of the typed search
+// (AM_SearchQuery.cpp), the language of its text part (AM_SearchTerms.cpp), its plan and SQL
+// (AM_SearchPlan.cpp) and the measure that chooses the plan (AM_SearchMeasure.cpp) read the search's tags
+// sorted by how they narrow it, the helpers of its typed terms, and the text index's query language.
+// [any thread]
 namespace AM_Presets {
+
+// The field keywords of field prefixes ("author:", "desc="), in lower case.
+const std::map<std::string, SearchField>& fieldKeywords();
+std::string lowerAscii(std::string text);
+bool isBlank(char c);
+template <class T> bool holds(const std::vector<T>& values, const T& value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+// NFC or NFD of UTF-8 text; empty for text that is not valid UTF-8.
+std::string normalize(const std::string& text, bool compose);
+// A typed term without its surrounding quotes.
+std::string unquoted(const std::string& term);
+// A token that is a field prefix and takes the next token as its value.
+bool isFieldPrefix(const std::string& token);
+// The condition on the presets' IDs (the rows named "p") of a query of the text index or a pair's look-up.
+std::string textIndexCondition(const std::string& match, TextIndexUse use);
 
 // The included tags of a search: favourite marks (any of them), tags of groups that take any of their
 // tags, and tags every preset must hold.

@@ -7,8 +7,7 @@
 
 #include "AM_View/base/AM_ViewMessage.h"
 #include "AM_View/draw/AM_Colour.h"
-#include "AudioModulesFrame/core/AM_AudioObject.h"
-#include "AudioModulesFrame/core/AM_Object.h"
+#include "AudioModulesFrame/core/AM_EngineMessage.h"
 
 namespace {
 
@@ -22,12 +21,27 @@ struct ViewMessageRow {
 #name, name                                                                                          \
     }
 
-// Every message a control may hear, whichever layer defines it: the editor's table, the graphics' rows,
-// the preset lists' messages and the two of the object base that reach controls.
+// Every message an object may hear, whichever layer defines it: the editor's table, the graphics' rows,
+// the preset lists' messages and the engine's table (AM_EngineMessage.h), whose broadcasts reach the
+// editor's objects as well.
 const std::vector<ViewMessageRow>& viewMessageRows() {
     static const std::vector<ViewMessageRow> rows = {
+        VIEW_MESSAGE_ROW(kMessageHostClosing),
         VIEW_MESSAGE_ROW(kMessageInterCom),
+        VIEW_MESSAGE_ROW(kMessageModuleInfo),
+        VIEW_MESSAGE_ROW(kMessageReserveModSources),
+        VIEW_MESSAGE_ROW(kMessageReserveModRows),
+        VIEW_MESSAGE_ROW(kMessageModSourceNames),
+        VIEW_MESSAGE_ROW(kMessageNumberModules),
+        VIEW_MESSAGE_ROW(kMessageModuleTable),
+        VIEW_MESSAGE_ROW(kMessageParameterSet),
+        VIEW_MESSAGE_ROW(kMessageComText),
+        VIEW_MESSAGE_ROW(kMessageRowMap),
+        VIEW_MESSAGE_ROW(kMessageModuleInfoAnswer),
+        VIEW_MESSAGE_ROW(kMessageNumberCircuits),
+        VIEW_MESSAGE_ROW(kMessageCircuitIndices),
         VIEW_MESSAGE_ROW(kMessageModulationSlot),
+        VIEW_MESSAGE_ROW(kMessageDataDiagnostics),
         VIEW_MESSAGE_ROW(kMessageReportTo),
         VIEW_MESSAGE_ROW(kMessageSelectedQuery),
         VIEW_MESSAGE_ROW(kMessageModulatorLight),
@@ -41,6 +55,7 @@ const std::vector<ViewMessageRow>& viewMessageRows() {
         VIEW_MESSAGE_ROW(kMessageLayerChanged),
         VIEW_MESSAGE_ROW(kMessageGroupValue),
         VIEW_MESSAGE_ROW(kMessageListLayeredPanes),
+        VIEW_MESSAGE_ROW(kMessageText),
         VIEW_MESSAGE_ROW(kMessageListPanes),
         VIEW_MESSAGE_ROW(kMessageColourMenuAnswer),
         VIEW_MESSAGE_ROW(kMessagePortProviderQuery),
@@ -65,12 +80,19 @@ const std::vector<ViewMessageRow>& viewMessageRows() {
         VIEW_MESSAGE_ROW(kMessageKeyFromMenu),
         VIEW_MESSAGE_ROW(kMessageRootPressed),
         VIEW_MESSAGE_ROW(kMessageShowModule),
+        VIEW_MESSAGE_ROW(kMessageChunkLoaded),
+        VIEW_MESSAGE_ROW(kMessageSwingRestart),
         VIEW_MESSAGE_ROW(kMessageAssignAnswer),
+        VIEW_MESSAGE_ROW(kMessageWritingState),
+        VIEW_MESSAGE_ROW(kMessageReadingState),
+        VIEW_MESSAGE_ROW(kMessagePresetChangedViaGui),
+        VIEW_MESSAGE_ROW(kMessageModulePreset),
         VIEW_MESSAGE_ROW(kMessageWireCount),
         VIEW_MESSAGE_ROW(kMessageWireFindBoss),
         VIEW_MESSAGE_ROW(kMessageWireRegister),
         VIEW_MESSAGE_ROW(kMessageWireSourceMoved),
         VIEW_MESSAGE_ROW(kMessageWireRechain),
+        VIEW_MESSAGE_ROW(kMessagePatchVersion),
         VIEW_MESSAGE_ROW(kMessageRackLayer),
         VIEW_MESSAGE_ROW(kMessageVisibilityQuery),
         VIEW_MESSAGE_ROW(kMessageWirePreferences),
@@ -78,6 +100,7 @@ const std::vector<ViewMessageRow>& viewMessageRows() {
         VIEW_MESSAGE_ROW(kMessageShowColour),
         VIEW_MESSAGE_ROW(kMessageSetColourFromEditor),
         VIEW_MESSAGE_ROW(kMessageReferenceEdited),
+        VIEW_MESSAGE_ROW(kMessageRenderModeChanged),
         VIEW_MESSAGE_ROW(kMessageFolderUp),
         VIEW_MESSAGE_ROW(kMessageClearFolder),
         VIEW_MESSAGE_ROW(kMessageRestorePreset),
@@ -97,8 +120,10 @@ const std::vector<ViewMessageRow>& viewMessageRows() {
         VIEW_MESSAGE_ROW(kMessageMissingResourcesQuery),
         VIEW_MESSAGE_ROW(kMessageSetupDotLine),
         VIEW_MESSAGE_ROW(kMessageLinkOffer),
+        VIEW_MESSAGE_ROW(kMessageAssignmentsChanged),
         VIEW_MESSAGE_ROW(kMessageTaggerShown),
         VIEW_MESSAGE_ROW(kMessageOpenTagGroup),
+        VIEW_MESSAGE_ROW(kMessagePluginInitState),
         VIEW_MESSAGE_ROW(AM_PresetListMessage::kContentInstalled),
         VIEW_MESSAGE_ROW(kMessageWireStopWorker),
     };
