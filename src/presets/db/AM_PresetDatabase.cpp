@@ -369,32 +369,19 @@ bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
     const bool inCallersTransaction = AM_Sqlite::inTransaction(on);
     // Searches fall back to testing every row when the SQLite at hand has no trigram tokenizer.
     try {
-        AM_Sqlite::execute(on, "SAVEPOINT textIndex;");
-    } catch (const AM_Sqlite::sqlite_exception& e) {
-        AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
-        return false;
-    }
-    try {
+        AM_Sqlite::Savepoint savepoint(on, "textIndex");
         // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
         std::string sql(kDropTextIndex);
         sql += createTextIndexSql();
-        sql += "RELEASE textIndex;";
         AM_Sqlite::execute(on, sql);
+        savepoint.release();
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
         // SQLite rolled back everything (a full disk): the caller's rows went with its transaction.
-        if (!AM_Sqlite::inTransaction(on)) {
-            if (inCallersTransaction) throw;
-            return false;
-        }
+        if (inCallersTransaction && !AM_Sqlite::inTransaction(on)) throw;
+        return false;
     }
-    try {
-        AM_Sqlite::execute(on, "ROLLBACK TO textIndex; RELEASE textIndex;");
-    } catch (const AM_Sqlite::sqlite_exception& e) {
-        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    }
-    return false;
 }
 
 void DatabaseImpl::dropIndexes(const AM_Sqlite::Connection& on) {
