@@ -108,14 +108,14 @@ public:
     // Sets the busy handler of `connection` (in place of a busy timeout): it tries again every millisecond
     // for up to `milliseconds`, and the connection counts as waiting from its first busy answer until its
     // transaction commits or rolls back. One connection per object; the object outlives the connection's
-    // statements. [the connection's thread]
+    // statements. [not the audio thread] On the thread that uses the connection.
     void waitOnBusy(const Connection& connection, int milliseconds);
     // Whether the connection waits for the lock, or holds the transaction it waited for. [any thread]
     bool waiting() const { return waitingForLock.load(); }
     // Between two transactions of a long writer: while the connection waits (see waiting), waits for it to
     // take the lock and end its transaction, for at most `bound`, so that the writer does not take the lock
     // back first. A wait that outlasts the bound counts as ended: its connection is marked waiting again at
-    // its next try. [the long writer's thread]
+    // its next try. [not the audio thread] On the long writer's thread.
     void letWaitersIn(std::chrono::milliseconds bound);
 
 private:
