@@ -617,26 +617,26 @@ void DatabaseImpl::reloadSearchLists() {
 }
 
 bool DatabaseImpl::startRescan(bool addOnly) {
-    return startScan(false, false, addOnly);
+    return startScan({.incremental = addOnly});
 }
 
-bool DatabaseImpl::startScan(bool profile, bool slow, bool incremental) {
+bool DatabaseImpl::startScan(const ScanOptions& options) {
     if (!lockHeld || isScanRunning()) return false;
     const DatabaseState current = state.load();
     if (current != DatabaseState::ready && current != DatabaseState::opening) return false;
     if (!canStartScan()) return false;
     scanner.joinFinished();
     timingOrigin = std::chrono::steady_clock::now();
-    if (!incremental && !dumpFavourites(profile)) {
+    if (!options.incremental && !dumpFavourites(options.profile)) {
         AM_STD::debugPrint("ERROR: favourites could not be dumped; the rescan would lose them.\n");
         return false;
     }
     // An incremental scan writes the stored state with its changes, if any (DatabaseScan::run), so that
     // one finding nothing changed leaves the file as it was.
-    if (!incremental) setStoredScanState(connection, StoredScanState::rescan);
+    if (!options.incremental) setStoredScanState(connection, StoredScanState::rescan);
     state = DatabaseState::rescanning;
     notifyStateChanged();
-    scanner.start({.profile = profile, .slow = slow, .incremental = incremental});
+    scanner.start(options);
     return true;
 }
 
