@@ -159,7 +159,7 @@ public:
     // made this object, also finishes the sound-set installs whose editors closed. [GUI thread]
     void deliverHostCalls();
 
-    // [tests] The engine, null before initialize and after terminate.
+    // The engine, null before initialize and after terminate. [GUI thread]
     Wendelgram_AudioMan* getEngine() const { return engine.get(); }
     // The host's component handler, null before the host gives one. [GUI thread]
     vst3::IComponentHandler* getComponentHandler() const { return componentHandler; }

@@ -67,7 +67,7 @@ protected:
     // Prepares the delay's larger tape rings when its settings need them, shows the delay time its
     // settings give until the first block has run, and reports the latency of the delay's oversampling
     // ("Quality" at the context's sample rate) when it differs from what was reported last; the first tick
-    // always reports. [idle timer]
+    // always reports. [not the audio thread] The idle tick calls it.
     void onIdle(double milliseconds) override;
 
 private:

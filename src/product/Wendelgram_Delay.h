@@ -129,8 +129,8 @@ public:
     void resetVoices() override;
     // Until the first block has measured the tape, sets the "TimeMet" meter to the delay time the
     // parameters give (settingsDelayTime), so that the editor shows the time before audio runs; from the
-    // first block on the process function alone writes it. [the engine's reset and idle tick] No
-    // allocation, no lock.
+    // first block on the process function alone writes it. [any thread] The engine's reset and its idle
+    // tick call it. No allocation, no lock.
     void showSettingsDelayTime();
     // Note events (type 0): a note-on pushes the note onto the held-note stack (when the stack is full the
     // top entry is replaced), a note-off removes the note's first occurrence. [audio thread] No allocation.

@@ -65,9 +65,9 @@ public:
     // A question whose dialog answers on a later tick (see ask) stays open and the task waits on: false.
     bool answerPendingQuestion();
 
-    // [inside a question] The dialog's answer to the question: "" without a dialog (a closed one), nothing
-    // when the dialog will answer on a later tick: the question then returns without acting and is run
-    // again by a later answerPendingQuestion.
+    // [not the audio thread] Only inside a question. The dialog's answer to the question: "" without a
+    // dialog (a closed one), nothing when the dialog will answer on a later tick: the question then returns
+    // without acting and is run again by a later answerPendingQuestion.
     std::optional<std::string> ask(const std::string& text, const std::string& secondText,
                                    const std::vector<std::string>& options);
 

@@ -168,7 +168,7 @@ void onePoleFourRows(uint8_t* first, ptrdiff_t laneBytes, ptrdiff_t step, int32_
                 c += cStep; // step by step, as the coefficient moves everywhere else
             continue;
         }
-        __m128i out[4][4]; // [line][pixel in memory order]
+        __m128i out[4][4]; // by line, then by pixel in memory order
         FourPixels f[4];
         for (int32_t j = 0; j < 4; ++j)
             f[j] = widenFour(v[j]);

@@ -8,7 +8,8 @@
 // the steps as they were at the mouse-down (`stepsAtDown`) so that moving back undoes what moving forth
 // did. A selection (`selected`, `selectionActive`) restricts every edit to the marked steps; the
 // workbench is the marked steps (all steps without a selection) packed together, for the tools that move
-// values between steps. [GUI thread] for everything; the host's automation thread may call loadBlock.
+// values between steps. [GUI thread] for everything, loadBlock included: a block the host automates
+// reaches the step control through the bridge, which shows it on the editor's tick.
 class AM_StepRow {
 public:
     static constexpr int32_t kMaxSteps = 128;

@@ -14,8 +14,8 @@
 // mode a double click asks for two digits that bind the control to that axis and slot.
 //
 // The usable width is w - 7 and starts 3.5 pixels in; the upper handle's tip sits on the top edge, the
-// lower one's on the bottom edge. [GUI thread] for everything but `setParameterValue`, which the host's
-// automation thread may call too.
+// lower one's on the bottom edge. [GUI thread] for everything, `setParameterValue` included: the host's
+// automation reaches it through the bridge, which shows the value on the editor's tick.
 class AM_View_MetaRange : public AM_ViewControl {
 public:
     static constexpr int32_t kPortUpper = 0;

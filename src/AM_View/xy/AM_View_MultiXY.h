@@ -16,8 +16,8 @@
 // pad without a focus parameter.
 //
 // The handles move within the bounds less `borderOffset` + `handleRadius` on every side; a pad no larger
-// than that ignores the pointer. [GUI thread] for everything but `setParameterValue`, which the host's
-// automation thread may call too: it only stores the value and asks for a redraw.
+// than that ignores the pointer. [GUI thread] for everything, `setParameterValue` included: the host's
+// automation reaches it through the bridge, which shows the value on the editor's tick.
 class AM_View_MultiXY : public AM_ViewControl {
 public:
     static constexpr int32_t kPointCount = 4;

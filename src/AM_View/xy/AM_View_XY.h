@@ -8,8 +8,8 @@
 // Value" port and the vertical position the "Y Value" port, larger Y values higher up. A click or drag puts
 // the puck under the pointer, a double click returns both parameters to their defaults, the secondary
 // button opens the ports' MIDI-learn menu. The puck moves within the bounds less 3 pixels on the left and
-// top and 4 on the right and bottom. [GUI thread] for everything but `setParameterValue`, which the host's
-// automation thread may call too: it only stores the value and asks for a redraw.
+// top and 4 on the right and bottom. [GUI thread] for everything, `setParameterValue` included: the host's
+// automation reaches it through the bridge, which shows the value on the editor's tick.
 class AM_View_XY : public AM_ViewControl {
 public:
     static constexpr int32_t kPortX = 0;

@@ -65,7 +65,7 @@ Header* headerOf(void* user) {
     return static_cast<Header*>(user) - 1;
 }
 
-// The mapped block `user` starts; null for every other pointer. [under record.lock]
+// The mapped block `user` starts; null for every other pointer. Under record.lock.
 const MappedBlock* mappedBlockAt(void* user) {
     if (record.mappedBlocks == nullptr) return nullptr;
     const auto found = record.mappedBlocks->find(user);
@@ -118,7 +118,7 @@ void reportLateFree(void* user) {
                             static_cast<const char*>(headerOf(user)->blockStart));
 }
 
-// Counts and records the new block `user`. [under record.lock]
+// Counts and records the new block `user`. Under record.lock.
 void countBlock(void* user) {
     ++record.outstanding;
     if (record.tracking == Tracking::never) {

@@ -415,7 +415,8 @@ public:
     virtual void setRenderMode(int32_t mode);
     virtual int32_t getRenderMode();
     // Appends the product's NKS controller pages to `pages`, each page for at most `maxControls` controls;
-    // `kind` is the caller's layout kind. The framework engine has none. [after engage]
+    // `kind` is the caller's layout kind. The framework engine has none. [not the audio thread] After
+    // engage.
     virtual void createControllerLayout(int32_t kind, int32_t maxControls,
                                         std::vector<AM_ControllerLayoutPage>& pages);
     // Makes the value named `value` the current one of the product's audio preference `key` (shared by all

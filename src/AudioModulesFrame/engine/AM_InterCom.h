@@ -140,9 +140,9 @@ struct AM_InterComPoll {
     int32_t transmit = -1;
     bool found() const { return queued >= 0 && transmit >= 0; }
 };
-// -1 for both when the engine has no InterCom. [the editor's thread]
+// -1 for both when the engine has no InterCom. [GUI thread]
 AM_InterComPoll findInterComPoll(AM_AudioMan& engine);
-// As above, with the parameters found before. [the editor's thread]
+// As above, with the parameters found before. [GUI thread]
 int32_t pollInterComMessages(AM_AudioMan& engine, const AM_InterComPoll& poll,
                              const std::function<void(const AM_InterComParts&)>& receive);
 // Writes a message into "iMSG", which delivers it at once; addressees and message name are cut to 31

@@ -45,16 +45,16 @@ private:
     static constexpr uint32_t kIndexMask = 3;
     static constexpr uint32_t kWaiting = 4;
 
-    // Withdraws the waiting set; true when it was still waiting (not taken). [under the writer's lock]
+    // Withdraws the waiting set; true when it was still waiting (not taken). Under the writer's lock.
     bool withdraw();
-    // Publishes `set` as the waiting one. [under the writer's lock]
+    // Publishes `set` as the waiting one. Under the writer's lock.
     void publish(const Set& set);
 
     Set buffers[3];
     // The middle buffer's index, and kWaiting while it holds targets that no one took.
     std::atomic<uint32_t> handover{1};
-    uint32_t writerIndex = 0; // the editor's buffer [under the writer's lock]
+    uint32_t writerIndex = 0; // the editor's buffer, under the writer's lock
     uint32_t takerIndex = 2;  // the taking side's buffer
-    Set pending;              // what the editor last published [under the writer's lock]
+    Set pending;              // what the editor last published, under the writer's lock
     mutable std::mutex writer;
 };

@@ -25,7 +25,7 @@ void addFileName(const std::filesystem::path& existing, const std::filesystem::p
 enum class ReplacementStep { written, backedUp, published };
 
 // Tests only: a function this process calls after each step (null: none), through which a test's child
-// process stops itself at the step it wants to be killed at. [set before the writers run]
+// process stops itself at the step it wants to be killed at. [test set-up only]
 using ReplacementStepObserver = void (*)(ReplacementStep);
 void setReplacementStepObserver(ReplacementStepObserver observer);
 // Tells the observer that `step` is done; writers call it after each step. [any thread]

@@ -120,7 +120,7 @@ void DatabaseFileEvents::endChanges(bool inconclusive) {
             log("NOTE: file system changes blocked by database scan.");
             return;
         }
-        if (database.startScan(false, false, false)) blocked = false;
+        if (database.startScan({})) blocked = false;
         return;
     }
     if (inconclusive) {
@@ -134,7 +134,7 @@ void DatabaseFileEvents::endChanges(bool inconclusive) {
     }
     if (presetsDirty) database.notifyPresetsChanged();
     if (foldersDirty) database.notifyFoldersChanged();
-    if (rescanNeeded) database.startScan(false, false, true);
+    if (rescanNeeded) database.startScan({.incremental = true});
 }
 
 } // namespace AM_Presets

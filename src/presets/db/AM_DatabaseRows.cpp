@@ -142,7 +142,7 @@ DatabaseRows::addPresetFiles(const std::vector<std::filesystem::path>& files) {
         if (!database.holderIdle(connection)) return added;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (!isNotAppleDoubleFile(files[i])) continue;
-            AM_Sqlite::execute(connection, "SAVEPOINT addedFile;");
+            AM_Sqlite::Savepoint savepoint(connection, "addedFile");
             try {
                 added[i] = {
                     database.insertPresetFile(connection, files[i], rootOfFile(files[i]), std::nullopt),
@@ -151,9 +151,10 @@ DatabaseRows::addPresetFiles(const std::vector<std::filesystem::path>& files) {
                 AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", files[i].c_str(), e.what());
                 // SQLite rolled back the files before as well (a full disk): the failure ends them all.
                 if (!AM_Sqlite::inTransaction(connection)) throw;
-                AM_Sqlite::execute(connection, "ROLLBACK TO addedFile;");
+                savepoint.rollback();
+                continue;
             }
-            AM_Sqlite::execute(connection, "RELEASE addedFile;");
+            savepoint.release();
         }
         transaction.commit();
         database.bumpChangeCounter(connection);

@@ -321,34 +321,24 @@ DatabaseScan::ScanEnd DatabaseScan::writeChanges(const AM_Sqlite::Connection& on
 ScanRowTables DatabaseScan::prepareFullScanRows(const AM_Sqlite::Connection& on) {
     AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
     ScanRowTables tables = ScanRowTables::staging;
-    try {
-        if (AM_Sqlite::queryInt64(on, "SELECT EXISTS (SELECT 1 FROM main.presets);") == 0) {
-            // Tags or statuses without a preset row belong to no file: the full scan would delete them.
-            DatabaseImpl::dropTextIndex(on);
-            DatabaseImpl::dropIndexes(on);
-            DatabaseIncremental::createFileStatusTable(on);
-            AM_Sqlite::execute(on, "DELETE FROM main.tagMap; DELETE FROM main.presetFiles;");
-            tables = ScanRowTables::library;
-        }
-    } catch (const AM_Sqlite::sqlite_exception&) {
-        transaction.rollback();
-        throw;
+    if (AM_Sqlite::queryInt64(on, "SELECT EXISTS (SELECT 1 FROM main.presets);") == 0) {
+        // Tags or statuses without a preset row belong to no file: the full scan would delete them.
+        DatabaseImpl::dropTextIndex(on);
+        DatabaseImpl::dropIndexes(on);
+        DatabaseIncremental::createFileStatusTable(on);
+        AM_Sqlite::execute(on, "DELETE FROM main.tagMap; DELETE FROM main.presetFiles;");
+        tables = ScanRowTables::library;
     }
-    if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    transaction.commit();
     return tables;
 }
 
 void DatabaseScan::completeLibraryIndexes(const AM_Sqlite::Connection& on) {
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
-        try {
-            DatabaseImpl::createIndexes(on);
-            DatabaseImpl::buildTextIndex(on);
-        } catch (const AM_Sqlite::sqlite_exception&) {
-            transaction.rollback();
-            throw;
-        }
-        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        DatabaseImpl::createIndexes(on);
+        DatabaseImpl::buildTextIndex(on);
+        transaction.commit();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: the indexes of the rows scanned so far could not be built: %s\n",
                             e.what());
@@ -463,13 +453,8 @@ void DatabaseScan::noteScanNotWritten(const std::exception& failure) {
 bool DatabaseScan::finishScan(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
-        try {
-            writeScanEnd(on, plan);
-        } catch (const AM_Sqlite::sqlite_exception&) {
-            transaction.rollback();
-            throw;
-        }
-        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        writeScanEnd(on, plan);
+        transaction.commit();
         database.announceChange();
         database.cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
         return true;
@@ -570,20 +555,15 @@ bool DatabaseScan::insertPresets(const AM_Sqlite::Connection& on, bool profile,
     const auto start = Clock::now();
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
-        try {
-            DatabaseIncremental::createFileStatusTable(on);
-            if (!write()) {
-                transaction.rollback();
-                return false;
-            }
-            if (profile)
-                AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", database.secondsSinceOrigin(),
-                                    scanSecondsSince(start));
-        } catch (const AM_Sqlite::sqlite_exception&) {
+        DatabaseIncremental::createFileStatusTable(on);
+        if (!write()) {
             transaction.rollback();
-            throw;
+            return false;
         }
-        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        if (profile)
+            AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", database.secondsSinceOrigin(),
+                                scanSecondsSince(start));
+        transaction.commit();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("Database::Impl::insertPresets - sqlite error:%s\n", e.what());
         if (!database.noteDamage(e)) {
@@ -678,7 +658,7 @@ std::pair<std::int64_t, bool> DatabaseScan::scanPresetFile(const std::filesystem
             return {0, false};
         }
         const std::int64_t id = insertPresetFile(database.connection, file, root, presetID);
-        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        transaction.commit();
         database.bumpChangeCounter(database.connection);
         return {id, true};
     } catch (const std::exception& e) {

@@ -194,7 +194,8 @@ private:
     // The reader's part: walks, reads each batch and hands it on, then closes the hand-off; its own
     // timings and statistics go to `reads`. [worker thread]
     std::shared_ptr<FolderCacheNode> readInBatches(ScanHandOff& handOff, bool& walked, ScanPass& reads);
-    // Reads the headers of a batch of walked files; false when the scan was asked to stop. [the reader]
+    // Reads the headers of a batch of walked files; false when the scan was asked to stop. [worker thread]
+    // The reader's.
     bool readBatch(std::vector<ScanRecord>& batch, ScanPass& reads);
     // Writes a batch of read files; false, noted for the user, when it could not. [worker thread]
     bool writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass);

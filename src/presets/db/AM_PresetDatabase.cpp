@@ -369,32 +369,19 @@ bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
     const bool inCallersTransaction = AM_Sqlite::inTransaction(on);
     // Searches fall back to testing every row when the SQLite at hand has no trigram tokenizer.
     try {
-        AM_Sqlite::execute(on, "SAVEPOINT textIndex;");
-    } catch (const AM_Sqlite::sqlite_exception& e) {
-        AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
-        return false;
-    }
-    try {
+        AM_Sqlite::Savepoint savepoint(on, "textIndex");
         // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
         std::string sql(kDropTextIndex);
         sql += createTextIndexSql();
-        sql += "RELEASE textIndex;";
         AM_Sqlite::execute(on, sql);
+        savepoint.release();
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
         // SQLite rolled back everything (a full disk): the caller's rows went with its transaction.
-        if (!AM_Sqlite::inTransaction(on)) {
-            if (inCallersTransaction) throw;
-            return false;
-        }
+        if (inCallersTransaction && !AM_Sqlite::inTransaction(on)) throw;
+        return false;
     }
-    try {
-        AM_Sqlite::execute(on, "ROLLBACK TO textIndex; RELEASE textIndex;");
-    } catch (const AM_Sqlite::sqlite_exception& e) {
-        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    }
-    return false;
 }
 
 void DatabaseImpl::dropIndexes(const AM_Sqlite::Connection& on) {
@@ -630,26 +617,26 @@ void DatabaseImpl::reloadSearchLists() {
 }
 
 bool DatabaseImpl::startRescan(bool addOnly) {
-    return startScan(false, false, addOnly);
+    return startScan({.incremental = addOnly});
 }
 
-bool DatabaseImpl::startScan(bool profile, bool slow, bool incremental) {
+bool DatabaseImpl::startScan(const ScanOptions& options) {
     if (!lockHeld || isScanRunning()) return false;
     const DatabaseState current = state.load();
     if (current != DatabaseState::ready && current != DatabaseState::opening) return false;
     if (!canStartScan()) return false;
     scanner.joinFinished();
     timingOrigin = std::chrono::steady_clock::now();
-    if (!incremental && !dumpFavourites(profile)) {
+    if (!options.incremental && !dumpFavourites(options.profile)) {
         AM_STD::debugPrint("ERROR: favourites could not be dumped; the rescan would lose them.\n");
         return false;
     }
     // An incremental scan writes the stored state with its changes, if any (DatabaseScan::run), so that
     // one finding nothing changed leaves the file as it was.
-    if (!incremental) setStoredScanState(connection, StoredScanState::rescan);
+    if (!options.incremental) setStoredScanState(connection, StoredScanState::rescan);
     state = DatabaseState::rescanning;
     notifyStateChanged();
-    scanner.start({.profile = profile, .slow = slow, .incremental = incremental});
+    scanner.start(options);
     return true;
 }
 

@@ -338,9 +338,9 @@ public:
 
     // ---- Scans and file changes.
 
-    // Starts a scan (a full rescan unless `incremental`) when the object is ready or opening, holds the
-    // lock and the stored scan state allows it. [GUI thread]
-    bool startScan(bool profile, bool slow, bool incremental);
+    // Starts a scan (a full rescan unless `options.incremental`) when the object is ready or opening, holds
+    // the lock and the stored scan state allows it. [GUI thread]
+    bool startScan(const ScanOptions& options);
     // After a sound-set installation: its file changes in short transactions (see DatabaseChanges).
     // [worker thread]
     void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,

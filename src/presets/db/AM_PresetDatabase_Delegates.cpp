@@ -40,7 +40,7 @@ bool DatabaseImpl::onTimer() {
             // Events came while the scan ran: what they changed is found by a full rescan.
             fileEvents.clearBlocked();
             tellFolderCacheChanged();
-            startScan(false, false, false);
+            startScan({});
         }
     }
     notifyStateChanged();

@@ -21,14 +21,14 @@ public:
     explicit ScanHandOff(std::size_t capacity) : capacity(capacity) {}
 
     // Hands the batch on (taking its records) once fewer than `capacity` wait; false, the batch left
-    // as it was, when the writer stopped. [the reader]
+    // as it was, when the writer stopped. [worker thread] The reader's.
     bool put(std::vector<ScanRecord>& batch);
-    // No batch follows. [the reader]
+    // No batch follows. [worker thread] The reader's.
     void close();
     // The next batch, in the order they were put; false when the reader closed and none waits, or
-    // after stop. [the writer]
+    // after stop. [worker thread] The writer's.
     bool take(std::vector<ScanRecord>& batch);
-    // Takes no more batches; the waiting ones are dropped. [the writer]
+    // Takes no more batches; the waiting ones are dropped. [worker thread] The writer's.
     void stop();
 
 private:

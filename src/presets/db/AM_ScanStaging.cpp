@@ -118,13 +118,8 @@ void ScanStaging::write(const std::vector<ScanRecord>& batch) {
     files.reserve(batch.size());
     for (const ScanRecord& record : batch)
         if (record.type != kNoPreset) files.push_back(&record);
-    try {
-        writer.insertAll(nextID, files);
-    } catch (const AM_Sqlite::sqlite_exception&) {
-        transaction.rollback();
-        throw;
-    }
-    if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    writer.insertAll(nextID, files);
+    transaction.commit();
     nextID += static_cast<std::int64_t>(files.size());
 }
 

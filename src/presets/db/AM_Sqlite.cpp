@@ -47,6 +47,16 @@ bool endedBySqlite(sqlite3* connection) {
     return sqlite3_get_autocommit(connection) != 0;
 }
 
+void run(sqlite3* connection, const std::string& sql) {
+    check(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr));
+}
+
+// Undoes the work since the savepoint and ends it: ROLLBACK TO alone leaves the savepoint open.
+std::string rollbackToSavepoint(const char* name) {
+    const std::string identifier(name);
+    return "ROLLBACK TO " + identifier + "; RELEASE " + identifier + ";";
+}
+
 std::atomic<bool> statementCounting{false};
 std::atomic<std::uint64_t> statementsStarted{0};
 
@@ -298,6 +308,33 @@ void Transaction::rollback() {
     if (connection == nullptr) return;
     sqlite3* const on = std::exchange(connection, nullptr);
     if (!endedBySqlite(on)) check(sqlite3_exec(on, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr));
+}
+
+Savepoint::Savepoint(const Connection& connection, const char* name)
+    : connection(connection.get()), name(name), undo(rollbackToSavepoint(name)) {
+    run(this->connection, "SAVEPOINT " + std::string(name) + ";");
+}
+
+Savepoint::~Savepoint() {
+    if (connection == nullptr || endedBySqlite(connection)) return;
+    char* message = nullptr;
+    const int result = sqlite3_exec(connection, undo.c_str(), nullptr, nullptr, &message);
+    if (result != SQLITE_OK)
+        AM_STD::debugPrintf("ERROR: SQLite ROLLBACK TO %s failed: #%d-%s", name, result,
+                            message != nullptr ? message : "");
+    sqlite3_free(message);
+}
+
+void Savepoint::release() {
+    if (connection == nullptr) return;
+    run(connection, "RELEASE " + std::string(name) + ";");
+    connection = nullptr;
+}
+
+void Savepoint::rollback() {
+    if (connection == nullptr) return;
+    sqlite3* const on = std::exchange(connection, nullptr);
+    if (!endedBySqlite(on)) run(on, undo);
 }
 
 StatementSlot& StatementSlot::reset() {

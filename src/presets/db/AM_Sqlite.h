@@ -108,14 +108,14 @@ public:
     // Sets the busy handler of `connection` (in place of a busy timeout): it tries again every millisecond
     // for up to `milliseconds`, and the connection counts as waiting from its first busy answer until its
     // transaction commits or rolls back. One connection per object; the object outlives the connection's
-    // statements. [the connection's thread]
+    // statements. [not the audio thread] On the thread that uses the connection.
     void waitOnBusy(const Connection& connection, int milliseconds);
     // Whether the connection waits for the lock, or holds the transaction it waited for. [any thread]
     bool waiting() const { return waitingForLock.load(); }
     // Between two transactions of a long writer: while the connection waits (see waiting), waits for it to
     // take the lock and end its transaction, for at most `bound`, so that the writer does not take the lock
     // back first. A wait that outlasts the bound counts as ended: its connection is marked waiting again at
-    // its next try. [the long writer's thread]
+    // its next try. [not the audio thread] On the long writer's thread.
     void letWaitersIn(std::chrono::milliseconds bound);
 
 private:
@@ -231,6 +231,37 @@ public:
 
 private:
     sqlite3* connection;
+};
+
+// A savepoint guard: "SAVEPOINT <name>" on construction; release() keeps what was written since, and the
+// destructor undoes a savepoint that was not released (ROLLBACK TO, then RELEASE), so that a failure part
+// of the way leaves the surrounding transaction as it was before the savepoint, and open for more work.
+// Outside a transaction the savepoint is the transaction. [any thread]
+class Savepoint {
+public:
+    // `name` must live as long as the guard (a string literal) and be an SQL identifier. Throws when
+    // SAVEPOINT fails.
+    Savepoint(const Connection& connection, const char* name);
+    // Undoes a savepoint that was not released, never throwing (a failure is logged): the destructor may
+    // run while another exception unwinds. When SQLite rolled back the whole transaction on its own (a
+    // full disk), the savepoint went with it and is left alone.
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    // Keeps the work since the savepoint; throws on failure, and the guard stays active, so that the
+    // destructor undoes it. Nothing when inactive.
+    void release();
+    // Undoes the work since the savepoint and ends it; throws on failure. Afterwards the guard is
+    // inactive. Nothing to do when SQLite rolled back the whole transaction on its own.
+    void rollback();
+    bool isActive() const { return connection != nullptr; }
+
+private:
+    sqlite3* connection;
+    const char* name;
+    // Written at the start, so that the destructor allocates nothing.
+    std::string undo;
 };
 
 // A statement place that is prepared lazily from a constant SQL text and reused: reset() prepares or

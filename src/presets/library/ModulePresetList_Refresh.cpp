@@ -37,8 +37,9 @@ void ModulePresetList::updateFolderList() {
 void ModulePresetList::refreshLibrary() {
     updateFolderList();
     if (database)
-        database->getImpl().startScan(preferences->get(PresetBrowserPreference::profilePresetScan),
-                                      preferences->get(PresetBrowserPreference::slowPresetScan), false);
+        database->getImpl().startScan(
+            {.profile = preferences->get(PresetBrowserPreference::profilePresetScan),
+             .slow = preferences->get(PresetBrowserPreference::slowPresetScan)});
     else if (rootFolder != nullptr)
         showFolder(rootFolder->findFolderByName("Local", true), true);
     countState = 1;

@@ -84,7 +84,7 @@ TEST(AM_PresetDatabaseEvents, AFileCopiedInIsAddedAndEveryDelegateIsToldAtTheEnd
 
 TEST(AM_PresetDatabaseEvents, EventsDuringAScanAreBlockedAndTheTimerRescansOnceItEnds) {
     EventRig events;
-    ASSERT_TRUE(events.impl().startScan(false, true, false)) << "a slow scan: it runs until aborted";
+    ASSERT_TRUE(events.impl().startScan({.slow = true})) << "a slow scan: it runs until aborted";
     LogCapture log;
     events.impl().beginChanges();
     std::filesystem::rename(events.rig.presets / "Pads", events.rig.presets / "Keys");

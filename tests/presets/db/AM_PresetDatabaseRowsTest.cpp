@@ -264,7 +264,7 @@ TEST(AM_PresetDatabaseRows, TheScanStateColumnReadsOnlyItsFourValues) {
         EXPECT_EQ(impl.canStartScan(), row.canStart);
     }
     EXPECT_EQ(rig.sqlite("UPDATE globals SET scan=1;"), "");
-    EXPECT_FALSE(impl.startScan(false, false, false)) << "another scan is recorded as running";
+    EXPECT_FALSE(impl.startScan({})) << "another scan is recorded as running";
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "1\n");
     impl.setScanState(9);
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "1\n");

@@ -159,6 +159,72 @@ TEST(AM_Sqlite, AFailedCommitThrowsSQLitesOwnErrorAndLeavesNothingWritten) {
     EXPECT_NO_THROW(again.commit());
 }
 
+TEST(AM_Sqlite, ASavepointKeepsWhatWasReleasedAndLeavesTheOuterTransactionOpenForMore) {
+    TempFolder folder("sqlite");
+    auto db = openDatabase(folder / "t.db");
+    execute(db, "CREATE TABLE t(v INT);");
+    LogCapture log;
+    Transaction transaction(db);
+    execute(db, "INSERT INTO t VALUES(1);");
+    {
+        Savepoint savepoint(db, "kept");
+        execute(db, "INSERT INTO t VALUES(2);");
+        savepoint.release();
+        EXPECT_FALSE(savepoint.isActive());
+    }
+    {
+        Savepoint savepoint(db, "dropped");
+        execute(db, "INSERT INTO t VALUES(4);");
+    } // never released
+    const auto throwsHalfWay = [&] {
+        Savepoint savepoint(db, "thrown");
+        execute(db, "INSERT INTO t VALUES(8);");
+        throw std::runtime_error("half-way");
+    };
+    EXPECT_THROW(throwsHalfWay(), std::runtime_error);
+    {
+        Savepoint savepoint(db, "undone");
+        execute(db, "INSERT INTO t VALUES(16);");
+        savepoint.rollback();
+        EXPECT_FALSE(savepoint.isActive());
+    }
+    // Each savepoint is ended, not only rolled back to: none is left open inside the transaction.
+    for (const char* name : {"kept", "dropped", "thrown", "undone"})
+        EXPECT_THROW(execute(db, std::string("RELEASE ") + name + ";"), exceptions::error) << name;
+    ASSERT_TRUE(inTransaction(db));
+    execute(db, "INSERT INTO t VALUES(32);");
+    transaction.commit();
+    EXPECT_EQ(queryInt64(openDatabase(folder / "t.db"), "SELECT SUM(v) FROM t;"), 1 + 2 + 32);
+    EXPECT_FALSE(log.contains("ROLLBACK TO")) << log.text();
+}
+
+TEST(AM_Sqlite, ASavepointOutsideATransactionIsOneAndAFailedReleaseLeavesItForTheGuard) {
+    TempFolder folder("sqlite");
+    auto db = openDatabase(folder / "t.db");
+    execute(db, "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
+                "CREATE TABLE child(p INT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+                "PRAGMA foreign_keys=ON;");
+    LogCapture log;
+    {
+        Savepoint savepoint(db, "outermost");
+        EXPECT_TRUE(inTransaction(db));
+        execute(db, "INSERT INTO child VALUES(7);");
+        // Releasing the outermost savepoint commits, which fails on the deferred foreign key.
+        EXPECT_THROW(savepoint.release(), exceptions::constraint);
+        EXPECT_TRUE(savepoint.isActive());
+    }
+    EXPECT_FALSE(inTransaction(db));
+    EXPECT_EQ(queryInt64(db, "SELECT COUNT(*) FROM child;"), 0);
+    EXPECT_FALSE(log.contains("ROLLBACK TO")) << log.text();
+    {
+        Savepoint savepoint(db, "outermost");
+        execute(db, "INSERT INTO parent VALUES(7); INSERT INTO child VALUES(7);");
+        savepoint.release();
+    }
+    EXPECT_FALSE(inTransaction(db));
+    EXPECT_EQ(queryInt64(openDatabase(folder / "t.db"), "SELECT COUNT(*) FROM child;"), 1);
+}
+
 TEST(AM_Sqlite, AStatementSlotPreparesLazilyAndIsReusedWithFreshBindings) {
     auto db = openDatabase(":memory:");
     execute(db, "CREATE TABLE t(k INT, v TEXT);INSERT INTO t VALUES(1,'one'),(2,NULL);");
