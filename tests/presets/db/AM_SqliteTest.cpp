@@ -1,5 +1,6 @@
 #include "presets/db/AM_Sqlite.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,15 @@ template <class Expected> bool throwsExactly(int code) {
         return false;
     }
     return false;
+}
+
+// A database whose commit fails while a child row names no parent: the foreign key is checked at the end.
+Connection openWithDeferredForeignKey(const std::filesystem::path& file) {
+    auto db = openDatabase(file);
+    execute(db, "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
+                "CREATE TABLE child(p INT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+                "PRAGMA foreign_keys=ON;");
+    return db;
 }
 
 TEST(AM_Sqlite, ResultCodesThrowTheClassNamedAfterThemWithSQLitesText) {
@@ -134,10 +144,7 @@ TEST(AM_Sqlite, AFailingBeginIsLoggedAndThrown) {
 
 TEST(AM_Sqlite, AFailedCommitThrowsSQLitesOwnErrorAndLeavesNothingWritten) {
     TempFolder folder("sqlite");
-    auto db = openDatabase(folder / "t.db");
-    execute(db, "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
-                "CREATE TABLE child(p INT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
-                "PRAGMA foreign_keys=ON;");
+    auto db = openWithDeferredForeignKey(folder / "t.db");
     LogCapture log;
     std::string failure;
     {
@@ -200,10 +207,7 @@ TEST(AM_Sqlite, ASavepointKeepsWhatWasReleasedAndLeavesTheOuterTransactionOpenFo
 
 TEST(AM_Sqlite, ASavepointOutsideATransactionIsOneAndAFailedReleaseLeavesItForTheGuard) {
     TempFolder folder("sqlite");
-    auto db = openDatabase(folder / "t.db");
-    execute(db, "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
-                "CREATE TABLE child(p INT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
-                "PRAGMA foreign_keys=ON;");
+    auto db = openWithDeferredForeignKey(folder / "t.db");
     LogCapture log;
     {
         Savepoint savepoint(db, "outermost");
