@@ -27,7 +27,9 @@ struct RecordedSlots final : AM_Presets::DatabaseStatementSlots {
 // The recovery of a database file in a temporary folder, with the connections it shares with its owner.
 struct RecoveryRig {
     explicit RecoveryRig(const std::string& sql) {
-        if (!sql.empty()) EXPECT_EQ(sqliteDump(file, sql), "");
+        if (!sql.empty()) {
+            EXPECT_EQ(sqliteDump(file, sql), "");
+        }
         connection = AM_Sqlite::openDatabase(file);
         readOnly = AM_Sqlite::openDatabaseReadOnly(file);
         recovery.configureConnection();
