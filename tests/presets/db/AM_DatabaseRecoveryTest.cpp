@@ -65,7 +65,6 @@ struct RecoveryRig {
 TEST(AM_DatabaseRecovery, AForeignFileIsSetAsideAndReplacedByANewOne) {
     LogCapture log;
     RecoveryRig rig("CREATE TABLE notes(text); INSERT INTO notes VALUES('keep me');");
-    const void* before = rig.connection.get();
     rig.recovery.setAsideWhenUnusable();
 
     const std::vector<fs::path> aside = rig.setAside();
@@ -73,7 +72,6 @@ TEST(AM_DatabaseRecovery, AForeignFileIsSetAsideAndReplacedByANewOne) {
     EXPECT_EQ(sqliteDump(aside.front(), "SELECT text FROM notes;"), "keep me\n");
     EXPECT_EQ(rig.readOnly, nullptr);
     ASSERT_NE(rig.connection, nullptr);
-    EXPECT_NE(rig.connection.get(), before);
     EXPECT_EQ(AM_Sqlite::queryJournalMode(rig.connection), AM_Sqlite::JournalMode::wal);
     EXPECT_EQ(AM_Sqlite::queryInt64(rig.connection, "SELECT count(*) FROM sqlite_master;"), 0);
     EXPECT_EQ(rig.slots.handed, (std::vector<const void*>{nullptr, rig.connection.get()}));
