@@ -115,7 +115,8 @@ wendelgram_layer(presets/db                       USES presets/files            
                                                           AM_DatabaseFileEvents.h AM_DatabaseHeaderReader.h
                                                           AM_DatabaseIncremental.h AM_DatabaseMerge.h
                                                           AM_DatabaseRecovery.h AM_DatabaseRows.h
-                                                          AM_DatabaseScan.h
+                                                          AM_DatabaseScan.h AM_DatabaseGlobals.h
+                                                          AM_DatabaseSchema.h AM_DatabaseServices.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
 # install task's hook into the preset database.

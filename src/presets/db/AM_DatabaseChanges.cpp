@@ -6,6 +6,8 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseChanges.h"
+#include "presets/db/AM_DatabaseRows.h"
+#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_ScanStaging.h"
@@ -70,8 +72,8 @@ int writeFileChangesTransaction(const AM_Sqlite::Connection& on, std::size_t& ne
 void DatabaseChanges::applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
                                        const std::vector<std::filesystem::path>& addedFiles,
                                        const FileChangeProgress& progress) {
-    std::lock_guard<std::mutex> scanGuard(database.scanMutex);
-    const AM_Sqlite::Connection on = database.openScanConnection();
+    std::lock_guard<std::mutex> scanGuard(uses.scanMutex);
+    const AM_Sqlite::Connection on = uses.connections.openScanConnection();
     const std::size_t total = updatedFiles.size() + addedFiles.size();
     const auto fileAt = [&](std::size_t i) -> const std::filesystem::path& {
         return i < updatedFiles.size() ? updatedFiles[i] : addedFiles[i - updatedFiles.size()];
@@ -79,18 +81,18 @@ void DatabaseChanges::applyFileChanges(const std::vector<std::filesystem::path>&
     // After the largest ID, and after that of any row removed since the open (which the browser may hold).
     const auto firstNewID = [&] {
         return std::max(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;"),
-                        database.highestRemovedID.load()) +
+                        uses.highestRemovedID.load()) +
                1;
     };
     // An updated file keeps its ID and marks; one whose preset is not found is left out, uncounted.
     const StageFile stage = [&](std::size_t i, ScanChangeSet& changes, std::int64_t& nextID) {
         const std::filesystem::path& file = fileAt(i);
         if (i < updatedFiles.size()) {
-            const auto id = database.rows.getPresetID(on, file);
+            const auto id = uses.rows.getPresetID(on, file);
             if (!id) return false;
-            changes.rewrite(*id, database.readPresetFile(file, database.rows.rootOfFile(file)));
+            changes.rewrite(*id, uses.scanner.readPresetFile(file, uses.rows.rootOfFile(file)));
         } else if (isNotAppleDoubleFile(file)) {
-            changes.insert(nextID++, database.readPresetFile(file, database.rows.rootOfFile(file)));
+            changes.insert(nextID++, uses.scanner.readPresetFile(file, uses.rows.rootOfFile(file)));
         }
         return true;
     };
@@ -105,13 +107,13 @@ void DatabaseChanges::applyFileChanges(const std::vector<std::filesystem::path>&
             // Told after the commit: the callback runs while the write lock is free for the others.
             for (int i = 0; i < counted; ++i, ++index)
                 if (progress) progress(lastIndex, index);
-            database.writeTurns.letWaitersIn(kLetWaitersInBound);
+            uses.writeTurns.letWaitersIn(kLetWaitersInBound);
         } while (next < total);
     } catch (const std::exception& e) {
         // The files of the transactions before stay written; the stored scan state owes a rescan anyway.
         AM_STD::debugPrintf("could not rescan presets, error: %s\n", e.what());
     }
-    if (committed) database.bumpChangeCounter(on);
+    if (committed) uses.globals.bumpChangeCounter(on);
 }
 
 // ---- The handle

@@ -1,24 +1,42 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
+#include "presets/db/AM_DatabaseGlobals.h"
+#include "presets/db/AM_DatabaseServices.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_Sqlite.h"
 
 // A sound-set installation's file changes in the preset database: the updated files read again under
 // their IDs and marks, the added ones indexed, on a connection of its own, in short transactions that let
 // the GUI thread's edits in between through the owner's write turns. Private to the preset database: the
-// database object holds one and forwards to it; it reaches its owner's scan lock and connection, rows,
-// single-file writes, write turns and change counter as a friend.
+// database object holds one and forwards to it.
 //
 // Threads: [worker thread] (the installation's).
 namespace AM_Presets {
 
-class DatabaseImpl;
+class DatabaseRows;
+class DatabaseScan;
 
 class DatabaseChanges {
 public:
-    explicit DatabaseChanges(DatabaseImpl& database) : database(database) {}
+    // What an installation shares with the database object that holds it.
+    struct Collaborators {
+        std::mutex& scanMutex;                  // held for the whole installation, as by a scan
+        const DatabaseConnections& connections; // the installation's own connection
+        AM_Sqlite::WriteTurns& writeTurns;      // let in between its transactions
+        DatabaseGlobals& globals;               // "dbcc", raised at the end
+        DatabaseRows& rows;                     // the IDs and roots of the files
+        const DatabaseScan& scanner;            // the reads of the files' headers
+        // The highest ID whose rows the object deleted: new rows are numbered above it.
+        const std::atomic<std::int64_t>& highestRemovedID;
+    };
+
+    explicit DatabaseChanges(const Collaborators& uses) : uses(uses) {}
 
     // Rescans the updated files (keeping their IDs and marks) and adds the new ones. A file that cannot be
     // read is left out alone; a failure that ends a transaction (a full disk) stops the rest, and the files
@@ -29,7 +47,7 @@ public:
                           const FileChangeProgress& progress);
 
 private:
-    DatabaseImpl& database;
+    Collaborators uses;
 };
 
 } // namespace AM_Presets

@@ -11,9 +11,10 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
 #include "presets/db/AM_DatabaseFavourites.h"
+#include "presets/db/AM_DatabaseRows.h"
+#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_OldMarkList.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 
 namespace AM_Presets {
 namespace {
@@ -47,24 +48,23 @@ void rewind(AM_Sqlite::Statement& statement) {
 
 } // namespace
 
-DatabaseFavourites::DatabaseFavourites(DatabaseImpl& database, const AM_Sqlite::Connection& connection)
-    : database(database), markSlot(connection, kFavouriteMarkSql) {}
+DatabaseFavourites::DatabaseFavourites(const Collaborators& uses)
+    : uses(uses), markSlot(uses.connection, kFavouriteMarkSql) {}
 
 void DatabaseFavourites::useConnection(const AM_Sqlite::Connection& connection) {
     markSlot = AM_Sqlite::StatementSlot(connection, connection ? kFavouriteMarkSql : "");
 }
 
 std::int64_t DatabaseFavourites::markCount() const {
-    const AM_Tags::TagGroup* group =
-        database.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
+    const AM_Tags::TagGroup* group = uses.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
     if (group == nullptr || group->tags.empty()) return 0;
     return group->highTagID + 1;
 }
 
 bool DatabaseFavourites::dump(bool verbose) {
-    std::unique_lock<std::mutex> scanGuard(database.scanMutex, std::try_to_lock);
-    if (!scanGuard.owns_lock() || database.isScanRunning()) return false;
-    const AM_Sqlite::Connection& connection = database.connection;
+    std::unique_lock<std::mutex> scanGuard(uses.scanMutex, std::try_to_lock);
+    if (!scanGuard.owns_lock() || uses.scanner.isRunning()) return false;
+    const AM_Sqlite::Connection& connection = uses.connection;
     const auto start = Clock::now();
     try {
         const bool exists = favDumpExists(connection);
@@ -75,7 +75,7 @@ bool DatabaseFavourites::dump(bool verbose) {
             AM_Sqlite::execute(connection, std::string("CREATE TABLE main.favDump AS ") + kMarkedPresets);
         }
         if (verbose)
-            AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", database.secondsSinceOrigin(),
+            AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", uses.clock.secondsSinceOrigin(),
                                 exists ? "dump favourites" : "create & dump favourites",
                                 elapsedSeconds(start));
         return true;
@@ -94,7 +94,7 @@ void DatabaseFavourites::clearDump(const AM_Sqlite::Connection& on, bool verbose
         return;
     }
     if (verbose)
-        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", database.secondsSinceOrigin(), "clean favourites",
+        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", uses.clock.secondsSinceOrigin(), "clean favourites",
                             elapsedSeconds(start));
 }
 
@@ -127,14 +127,13 @@ bool DatabaseFavourites::restoreFromDump(const AM_Sqlite::Connection& on, bool v
         return true;
     }
     if (verbose)
-        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", database.secondsSinceOrigin(), "favourites restore",
+        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", uses.clock.secondsSinceOrigin(), "favourites restore",
                             elapsedSeconds(start));
     return true;
 }
 
 bool DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const {
-    const AM_Tags::TagGroup* group =
-        database.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
+    const AM_Tags::TagGroup* group = uses.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
     if (group == nullptr || group->tags.empty()) return false;
     if (index >= static_cast<int>(group->tags.size())) return false;
     try {
@@ -164,7 +163,7 @@ bool DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t p
             update.step();
         }
         AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
-        database.announceChangeOf(on);
+        uses.globals.announceChangeOf(on);
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -173,8 +172,7 @@ bool DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t p
 }
 
 std::optional<std::int64_t> DatabaseFavourites::markOf(std::int64_t presetID) {
-    const AM_Tags::TagGroup* group =
-        database.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
+    const AM_Tags::TagGroup* group = uses.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
     if (group == nullptr || group->tags.empty()) return std::nullopt;
     try {
         markSlot.reset().bindInt64(presetID).bindInt64(group->lowTagID).bindInt64(group->highTagID);
@@ -221,12 +219,12 @@ void DatabaseFavourites::restoreOldList(const AM_Sqlite::Connection& on,
                                 found ? "found" : "not found");
     }
     if (verbose)
-        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", database.secondsSinceOrigin(), "restore old favourites",
-                            elapsedSeconds(start));
+        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", uses.clock.secondsSinceOrigin(),
+                            "restore old favourites", elapsedSeconds(start));
 }
 
 void DatabaseFavourites::importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const {
-    const std::vector<RootFolder>& roots = database.scanner.roots();
+    const std::vector<RootFolder>& roots = uses.scanner.roots();
     if (roots.empty()) return;
     const std::filesystem::path& folder = roots.front().fileSystemRoot;
     const std::pair<const char*, int> lists[] = {{"Junk.db.txt", 0}, {"Favourites.db.txt", 1}};
@@ -242,21 +240,21 @@ void DatabaseFavourites::importOldMarkLists(const AM_Sqlite::Connection& on, boo
 }
 
 std::vector<PresetEntry> DatabaseFavourites::presetsWithTag(std::int64_t tagID) {
-    AM_Sqlite::Statement query(database.connection,
+    AM_Sqlite::Statement query(uses.connection,
                                "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM "
                                "main.presets p JOIN main.tagMap m ON m.presetID = p.presetID WHERE "
                                "m.tagID = ?;");
     query.bindInt64(1, tagID);
-    return database.rows.readPresetRows(query);
+    return uses.rows.readPresetRows(query);
 }
 
 std::optional<std::int64_t> DatabaseFavourites::findMarkedPreset(const FavouritesFileEntry& entry) {
     const PresetType format = presetTypeFromExtension(entry.extension);
-    if (const auto exact = database.rows.findPresetID(entry.name, format, entry.databaseFolder)) return exact;
+    if (const auto exact = uses.rows.findPresetID(entry.name, format, entry.databaseFolder)) return exact;
     // A file written where names ignore case may spell a name otherwise: it names the one preset whose
     // name differs only in case, and none when several do.
     AM_Sqlite::Statement query(
-        database.connection,
+        uses.connection,
         "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=? "
         "LIMIT 2;");
     query.bindTextAsIs(1, entry.name);
@@ -357,7 +355,7 @@ FavouritesReadResult DatabaseFavourites::readFile(const std::filesystem::path& f
                 ++result.unchanged;
                 continue;
             }
-            setMark(database.connection, *id, applied);
+            setMark(uses.connection, *id, applied);
             ++(current ? result.changed : result.added);
         }
     }
@@ -373,14 +371,14 @@ void DatabaseFavourites::removeMarks(const std::optional<std::vector<int>>& mark
             removed.push_back(m);
     for (const int m : removed) {
         try {
-            AM_Sqlite::Statement remove(database.connection, "DELETE FROM main.tagMap WHERE tagID=?;");
+            AM_Sqlite::Statement remove(uses.connection, "DELETE FROM main.tagMap WHERE tagID=?;");
             remove.bindInt64(1, m);
             remove.step();
         } catch (const AM_Sqlite::sqlite_exception& e) {
             AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         }
     }
-    database.bumpChangeCounter();
+    uses.globals.bumpChangeCounter(uses.connection);
 }
 
 } // namespace AM_Presets

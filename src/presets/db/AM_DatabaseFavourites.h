@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "presets/db/AM_DatabaseGlobals.h"
+#include "presets/db/AM_DatabaseServices.h"
 #include "presets/db/AM_FavouritesFile.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetEntry.h"
 #include "presets/db/AM_Sqlite.h"
+#include "presets/db/AM_TagCatalogue.h"
 
 // The favourite marks of the preset database: each preset has at most one, a tag of the "Favourites" group
 // (0 is junk). Kept across a full rescan by a dump table, taken over from the old mark lists on a first
@@ -20,13 +24,25 @@
 // on the thread that owns that connection (the scan's own on the scan thread).
 namespace AM_Presets {
 
-class DatabaseImpl;
+class DatabaseRows;
+class DatabaseScan;
 
 class DatabaseFavourites {
 public:
-    // Uses `database`'s connection, catalogue and change counter; its own statement is prepared on
-    // `connection` at first use. [GUI thread]
-    DatabaseFavourites(DatabaseImpl& database, const AM_Sqlite::Connection& connection);
+    // What the marks share with the database object that holds them.
+    struct Collaborators {
+        // The object's write connection (replaced in place when a damaged file is set aside).
+        const AM_Sqlite::Connection& connection;
+        const AM_Tags::Description& catalogue; // the "Favourites" group
+        std::mutex& scanMutex;                 // tried by the dump: no dump while a scan runs
+        const DatabaseScan& scanner;           // whether a scan runs, and the roots it walks
+        DatabaseRows& rows;                    // the presets a favourites file names
+        DatabaseGlobals& globals;              // "dbcc" raised after a change
+        const DatabaseClock& clock;            // the times of the log lines
+    };
+
+    // Its own statement is prepared on the connection at first use. [GUI thread]
+    explicit DatabaseFavourites(const Collaborators& uses);
 
     // Prepares the statement anew on `connection`, or drops it (a null connection) before the file is set
     // aside. [GUI thread]
@@ -72,7 +88,7 @@ private:
     // The preset a favourites file names: exactly, else the one preset whose name differs only in case.
     std::optional<std::int64_t> findMarkedPreset(const FavouritesFileEntry& entry);
 
-    DatabaseImpl& database;
+    Collaborators uses;
     // Prepared once on first use, reset before each use. [GUI thread]
     AM_Sqlite::StatementSlot markSlot;
 };

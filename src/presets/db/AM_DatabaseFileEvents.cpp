@@ -2,8 +2,9 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseFileEvents.h"
+#include "presets/db/AM_DatabaseRows.h"
+#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_TypeScanner.h"
 
 namespace AM_Presets {
@@ -40,101 +41,101 @@ void DatabaseFileEvents::logBlocked(const char* what, const std::filesystem::pat
 }
 
 void DatabaseFileEvents::fileCreated(const std::filesystem::path& path, int kind) {
-    if (!database.isOwner() || (kind != kFileKind && kind != kFolderKind)) return;
-    if (database.state.load() != DatabaseState::ready) return logBlocked("creation", path);
+    if (!uses.lockHeld.load() || (kind != kFileKind && kind != kFolderKind)) return;
+    if (uses.state.load() != DatabaseState::ready) return logBlocked("creation", path);
     if (kind == kFolderKind) {
         folderCacheDirty = rescanNeeded = true;
         return;
     }
-    const std::string stem = database.databasePath.stem().string();
+    const std::string stem = uses.databasePath.stem().string();
     const std::string product =
         stem.size() > kDatabaseStemSuffix ? stem.substr(0, stem.size() - kDatabaseStemSuffix) : stem;
     const int fileKind = determinteTypeFromFile(path, product).type;
     if (fileKind != kMainPresetKind && fileKind != kHostPresetKind) return;
-    if (!database.getPresetID(path))
-        database.addPresetFileByName(path.parent_path(), path.stem().string(), path.extension().string());
+    if (!uses.rows.getPresetID(path))
+        uses.rows.addPresetFileByName(path.parent_path(), path.stem().string(), path.extension().string());
     presetsDirty = foldersDirty = true;
 }
 
 void DatabaseFileEvents::fileRemoved(const std::filesystem::path& path, int kind) {
-    if (!database.isOwner() || (kind != kFileKind && kind != kFolderKind)) return;
-    if (database.state.load() != DatabaseState::ready) return logBlocked("removal", path);
+    if (!uses.lockHeld.load() || (kind != kFileKind && kind != kFolderKind)) return;
+    if (uses.state.load() != DatabaseState::ready) return logBlocked("removal", path);
     if (kind == kFolderKind) {
-        database.removeFolder(database.toDatabasePath(withoutTrailingSeparator(path)));
+        uses.rows.removeFolder(uses.rows.toDatabasePath(withoutTrailingSeparator(path)));
         foldersDirty = folderCacheDirty = true;
         return;
     }
-    if (const auto id = database.getPresetID(path)) database.deletePreset(*id, false);
+    if (const auto id = uses.rows.getPresetID(path)) uses.rows.deletePreset(*id, false);
     presetsDirty = foldersDirty = true;
 }
 
 void DatabaseFileEvents::fileModified(const std::filesystem::path& path, int kind) {
-    if (!database.isOwner() || (kind != kFileKind && kind != kFolderKind)) return;
-    if (database.state.load() != DatabaseState::ready) return logBlocked("modification", path);
+    if (!uses.lockHeld.load() || (kind != kFileKind && kind != kFolderKind)) return;
+    if (uses.state.load() != DatabaseState::ready) return logBlocked("modification", path);
     if (kind != kFileKind) return;
-    const auto id = database.getPresetID(path);
+    const auto id = uses.rows.getPresetID(path);
     if (!id) return;
-    database.deletePreset(*id, true);
-    database.scanPresetFile(path, database.rows.rootOfFile(path), *id);
+    uses.rows.deletePreset(*id, true);
+    uses.scanner.scanPresetFile(path, uses.rows.rootOfFile(path), *id);
     presetsDirty = true;
 }
 
 void DatabaseFileEvents::fileRenamed(const std::filesystem::path& oldPath,
                                      const std::filesystem::path& newPath, int kind) {
-    if (!database.isOwner() || (kind != kFileKind && kind != kFolderKind)) return;
-    if (database.state.load() != DatabaseState::ready) return logBlocked("renaming", oldPath, &newPath);
+    if (!uses.lockHeld.load() || (kind != kFileKind && kind != kFolderKind)) return;
+    if (uses.state.load() != DatabaseState::ready) return logBlocked("renaming", oldPath, &newPath);
     if (kind == kFolderKind) {
-        database.renameFolder(database.toDatabasePath(withoutTrailingSeparator(oldPath)),
-                              database.toDatabasePath(withoutTrailingSeparator(newPath)), true);
+        uses.rows.renameFolder(uses.rows.toDatabasePath(withoutTrailingSeparator(oldPath)),
+                               uses.rows.toDatabasePath(withoutTrailingSeparator(newPath)), true);
         folderCacheDirty = true;
         return;
     }
-    const auto id = database.getPresetID(oldPath);
+    const auto id = uses.rows.getPresetID(oldPath);
     if (!id) return;
-    database.renamePreset(*id, newPath.stem().string());
+    uses.rows.renamePreset(*id, newPath.stem().string());
     presetsDirty = foldersDirty = true;
 }
 
 void DatabaseFileEvents::fileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
                                    int kind) {
-    if (!database.isOwner() || (kind != kFileKind && kind != kFolderKind)) return;
-    if (database.state.load() != DatabaseState::ready) return logBlocked("moving", oldPath, &newPath);
+    if (!uses.lockHeld.load() || (kind != kFileKind && kind != kFolderKind)) return;
+    if (uses.state.load() != DatabaseState::ready) return logBlocked("moving", oldPath, &newPath);
     if (kind == kFolderKind) return fileRenamed(oldPath, newPath, kind);
-    const auto id = database.getPresetID(oldPath);
+    const auto id = uses.rows.getPresetID(oldPath);
     if (!id) return;
-    database.setPresetPath(*id, database.toDatabasePath(newPath.parent_path()));
+    uses.rows.setPresetPath(*id, uses.rows.toDatabasePath(newPath.parent_path()));
     presetsDirty = foldersDirty = true;
 }
 
 void DatabaseFileEvents::beginChanges() {
-    if (!database.isOwner() || blocked) return;
+    if (!uses.lockHeld.load() || blocked) return;
     presetsDirty = foldersDirty = folderCacheDirty = rescanNeeded = false;
     batchOpen = true;
 }
 
 void DatabaseFileEvents::endChanges(bool inconclusive) {
     batchOpen = false;
-    if (!database.isOwner()) return;
+    if (!uses.lockHeld.load()) return;
     if (blocked) {
-        if (database.state.load() != DatabaseState::ready) {
+        if (uses.state.load() != DatabaseState::ready) {
             log("NOTE: file system changes blocked by database scan.");
             return;
         }
-        if (database.startScan({})) blocked = false;
+        if (uses.folders.startScan({})) blocked = false;
         return;
     }
     if (inconclusive) {
         log("NOTE: Encountered inconclusive filesystem event, rescan is required.");
-        database.recreateFolderCache();
+        uses.folders.recreateFolderCache();
         return;
     }
     if (folderCacheDirty) {
-        database.recreateFolderCache();
-        database.tellFolderCacheChanged();
+        uses.folders.recreateFolderCache();
+        uses.notices.tellFolderCacheChanged();
     }
-    if (presetsDirty) database.notifyPresetsChanged();
-    if (foldersDirty) database.notifyFoldersChanged();
-    if (rescanNeeded) database.startScan({.incremental = true});
+    if (presetsDirty) uses.notices.notifyPresetsChanged(nullptr);
+    if (foldersDirty) uses.notices.notifyFoldersChanged(nullptr);
+    if (rescanNeeded) uses.folders.startScan({.incremental = true});
 }
 
 } // namespace AM_Presets

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+
+#include "presets/db/AM_DatabaseServices.h"
+#include "presets/db/AM_PresetDatabase.h"
 
 // The file-system events of the preset folders, as a watcher reports them, applied to the preset
 // database's rows in batches: each event changes the rows at once and notes what the delegates are to be
@@ -12,11 +16,23 @@
 // Threads: [GUI thread], every call.
 namespace AM_Presets {
 
-class DatabaseImpl;
+class DatabaseRows;
+class DatabaseScan;
 
 class DatabaseFileEvents {
 public:
-    explicit DatabaseFileEvents(DatabaseImpl& database) : database(database) {}
+    // What the file events share with the database object that holds them.
+    struct Collaborators {
+        const std::filesystem::path& databasePath; // its stem names the product whose presets are indexed
+        const std::atomic<bool>& lockHeld;         // only the lock holder applies events
+        const std::atomic<DatabaseState>& state;   // applied only while ready
+        DatabaseRows& rows;                        // the rows the events change
+        DatabaseScan& scanner;                     // a modified file read again
+        DatabaseNotices& notices;                  // told at the end of a batch
+        DatabaseFolderTrees& folders;              // the live tree rebuilt, a scan started
+    };
+
+    explicit DatabaseFileEvents(const Collaborators& uses) : uses(uses) {}
 
     // Applied only by the lock holder while ready; `kind` 0 is a file, 1 a folder, others are ignored.
     void fileCreated(const std::filesystem::path& path, int kind);
@@ -36,7 +52,7 @@ private:
     void logBlocked(const char* what, const std::filesystem::path& path,
                     const std::filesystem::path* newPath = nullptr);
 
-    DatabaseImpl& database;
+    Collaborators uses;
     bool presetsDirty = false;
     bool foldersDirty = false;
     bool folderCacheDirty = false;

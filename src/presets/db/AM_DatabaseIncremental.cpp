@@ -10,8 +10,8 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseIncremental.h"
 #include "presets/db/AM_DatabaseScan.h"
+#include "presets/db/AM_DatabaseSchema.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_ScanStaging.h"
 
 namespace AM_Presets {
@@ -114,7 +114,7 @@ void DatabaseIncremental::createFileStatusTable(const AM_Sqlite::Connection& on)
 
 void DatabaseIncremental::markRescanAfterFailure(const AM_Sqlite::Connection& on) const {
     try {
-        database.setStoredScanState(on, StoredScanState::rescan);
+        globals.writeScanState(on, StoredScanState::rescan);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
@@ -129,8 +129,7 @@ std::vector<FolderDigestRow> DatabaseIncremental::folderDigestsOf(const FolderCa
 void DatabaseIncremental::writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
     AM_Sqlite::execute(on, kCreateFolderDigests);
     // Triggers another version made again mark nothing: made anew, with the text index they keep.
-    if (plan.everyFolder && AM_Sqlite::queryInt64(on, kFolderDigestsKept) != 1)
-        DatabaseImpl::buildTextIndex(on);
+    if (plan.everyFolder && AM_Sqlite::queryInt64(on, kFolderDigestsKept) != 1) buildTextIndex(on);
     if (plan.everyFolder) AM_Sqlite::execute(on, "DELETE FROM main.folderFiles;");
     AM_Sqlite::Statement replace(
         on, "INSERT OR REPLACE INTO main.folderFiles(path, files, digest) VALUES(?, ?, ?);");
@@ -245,7 +244,7 @@ void DatabaseIncremental::writeChangedRows(const AM_Sqlite::Connection& on,
     const auto changed = static_cast<std::size_t>(std::count_if(
         records.begin(), records.end(), [](const ScanRecord& r) { return r.type != kNoPreset; }));
     const bool bulk = plan.gone.size() + changed > std::max(kBulkChanges, plan.storedRows / 4);
-    if (bulk) DatabaseImpl::dropTextIndex(on);
+    if (bulk) dropTextIndex(on);
     // New rows are numbered after the largest ID before the deletes, so that an ID the browser still
     // holds for a deleted preset never names another one.
     std::int64_t nextID = AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1;
@@ -264,7 +263,7 @@ void DatabaseIncremental::writeChangedRows(const AM_Sqlite::Connection& on,
                                "main.presets);");
     changes.write();
     if (!bulk) return;
-    DatabaseImpl::buildTextIndex(on);
+    buildTextIndex(on);
     DatabaseScan::analyseTagIndex(on);
 }
 

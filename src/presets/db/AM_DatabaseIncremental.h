@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "presets/db/AM_DatabaseGlobals.h"
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_Sqlite.h"
@@ -11,17 +12,15 @@
 // time) each row was read at, the stored digest of each folder's preset files, the comparison of a walk's
 // files with the stored rows, and the writes of the changed rows. A folder whose walked files give its
 // stored digest keeps its rows unread; the walk collects no record of it. Private to the preset database:
-// the database object holds one and its scan calls it; it reaches its owner's stored scan state and text
-// index as a friend.
+// the database object holds one and its scan calls it; it writes the stored scan state through the
+// object's DatabaseGlobals.
 //
 // Threads: [worker thread] (the scan's), on the scan's connection, unless said.
 namespace AM_Presets {
 
-class DatabaseImpl;
-
 class DatabaseIncremental {
 public:
-    explicit DatabaseIncremental(DatabaseImpl& database) : database(database) {}
+    explicit DatabaseIncremental(const DatabaseGlobals& globals) : globals(globals) {}
 
     // The table of the size and modification time each row was read at, and that of the folder digests;
     // created when missing. [any thread] On a connection that may write.
@@ -47,7 +46,7 @@ public:
                                  const IncrementalPlan& plan);
 
 private:
-    DatabaseImpl& database;
+    const DatabaseGlobals& globals;
 };
 
 } // namespace AM_Presets

@@ -12,7 +12,6 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseRecovery.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 
 namespace AM_Presets {
 namespace {
@@ -148,8 +147,8 @@ bool isFullWithRoomLeft(const std::exception& failure, const std::filesystem::pa
 }
 
 void DatabaseRecovery::configureConnection() {
-    const AM_Sqlite::Connection& connection = database.connection;
-    database.writeTurns.waitOnBusy(connection, kBusyTimeoutMilliseconds);
+    const AM_Sqlite::Connection& connection = uses.connection;
+    uses.writeTurns.waitOnBusy(connection, kBusyTimeoutMilliseconds);
     try {
         AM_Sqlite::execute(connection, "PRAGMA foreign_keys=OFF");
         AM_Sqlite::execute(connection, "PRAGMA synchronous=" + std::to_string(3));
@@ -174,7 +173,7 @@ bool DatabaseRecovery::noteDamage(const std::exception& failure) {
 
 std::string DatabaseRecovery::unusableReason() const {
     if (damaged.load()) return "it is no database or it is damaged";
-    const AM_Sqlite::Connection& connection = database.connection;
+    const AM_Sqlite::Connection& connection = uses.connection;
     // SQLite takes an encoding it does not know for UTF-8 when it first reads the schema, but refuses it at
     // every later read (once another connection changed the schema, as each scan does): every query would
     // fail from then on. The tags database attached beside the file is UTF-8, which no UTF-16 file takes.
@@ -203,40 +202,39 @@ std::string DatabaseRecovery::unusableReason() const {
 }
 
 void DatabaseRecovery::setAsideWhenUnusable() {
-    if (database.isInMemory()) return;
+    if (isInMemory()) return;
     const std::string reason = unusableReason();
     if (!reason.empty()) return setAside(reason);
     // Only now, on a file that is ours: the journal mode is written into the file's first page.
     try {
-        if (AM_Sqlite::queryJournalMode(database.connection) != AM_Sqlite::JournalMode::wal)
-            AM_Sqlite::execute(database.connection, "PRAGMA journal_mode = WAL");
+        if (AM_Sqlite::queryJournalMode(uses.connection) != AM_Sqlite::JournalMode::wal)
+            AM_Sqlite::execute(uses.connection, "PRAGMA journal_mode = WAL");
     } catch (const AM_Sqlite::exceptions::readonly&) {
         // A file the user may not write is theirs to fix; one SQLite only reads (its header names a
         // newer format, or is damaged so) is not ours.
-        if (!std::fstream(database.databasePath, std::ios::in | std::ios::out | std::ios::binary).is_open())
+        if (!std::fstream(uses.databasePath, std::ios::in | std::ios::out | std::ios::binary).is_open())
             throw;
         setAside("SQLite can only read it");
     } catch (const AM_Sqlite::sqlite_exception& e) {
         // Damage the checks above did not read shows when the first page is written.
-        if (!isDamage(e) && !isFullWithRoomLeft(e, database.databasePath)) throw;
+        if (!isDamage(e) && !isFullWithRoomLeft(e, uses.databasePath)) throw;
         setAside(std::string("it cannot be written: ") + e.what());
     }
 }
 
 void DatabaseRecovery::setAside(const std::string& reason) {
-    const std::filesystem::path& file = database.databasePath;
+    const std::filesystem::path& file = uses.databasePath;
     const std::filesystem::path aside = asideName(file);
     // Every connection to the file is closed first, so that none writes into it after the rename and
     // SQLite keeps no journal of it open.
-    database.readOnly.reset();
-    database.rows.useConnection(nullptr);
-    database.favourites.useConnection(nullptr);
-    database.connection.reset();
+    uses.readOnly.reset();
+    uses.statements.useConnection(nullptr);
+    uses.connection.reset();
     std::error_code error;
     std::filesystem::rename(file, aside, error);
     if (error) {
-        database.connection = AM_Sqlite::openDatabase(file);
-        database.prepareStatementSlots();
+        uses.connection = AM_Sqlite::openDatabase(file);
+        uses.statements.useConnection(uses.connection);
         throw std::runtime_error("the damaged preset database could not be set aside: " + error.message());
     }
     // A journal left beside the new file would be read into it.
@@ -245,11 +243,11 @@ void DatabaseRecovery::setAside(const std::string& reason) {
         if (std::filesystem::exists(journal, error))
             std::filesystem::rename(journal, aside.string() + suffix, error);
     }
-    database.connection = AM_Sqlite::openDatabase(file);
+    uses.connection = AM_Sqlite::openDatabase(file);
     damaged = false;
     configureConnection();
-    AM_Sqlite::execute(database.connection, "PRAGMA journal_mode = WAL");
-    database.prepareStatementSlots();
+    AM_Sqlite::execute(uses.connection, "PRAGMA journal_mode = WAL");
+    uses.statements.useConnection(uses.connection);
     const std::string text =
         fmt::format("The preset database could not be used ({}). It was set aside as \"{}\" and is being "
                     "rebuilt from the preset files.",
@@ -258,29 +256,17 @@ void DatabaseRecovery::setAside(const std::string& reason) {
     setUserNotice(text);
 }
 
-void DatabaseRecovery::rebuildDamagedFile() {
-    database.scanner.joinFinished();
+bool DatabaseRecovery::setAsideDamagedFile(const std::function<void()>& remakeTables) {
     try {
         setAside("a scan found it damaged");
-        database.checkGlobals();
-        database.createPresetTables();
-        database.attachTagsDatabase(database.connection);
-        if (database.history) database.history->createTable();
-        if (database.saved) {
-            database.saved->createTable();
-            database.saved->installPredefinedSearches(database.connection);
-        }
-        database.reloadSearchLists();
-        database.setStoredScanState(database.connection, StoredScanState::rebuild);
+        remakeTables();
+        return true;
     } catch (const std::exception& e) {
         // Not tried again at every tick: the next open tries again.
         damaged = false;
         AM_STD::debugPrintf("ERROR: the damaged preset database could not be rebuilt: %s\n", e.what());
-        return;
+        return false;
     }
-    database.state = DatabaseState::rebuilding;
-    database.notifyStateChanged();
-    database.scanner.start({});
 }
 
 void DatabaseRecovery::setUserNotice(std::string text) {

@@ -4,8 +4,8 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseRows.h"
+#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_Sqlite.h"
 
 namespace AM_Presets {
@@ -66,8 +66,8 @@ std::string buildOldPathCondition(const std::string& column, const std::string& 
            AM_Sqlite::quoteLiteral(databaseFolder) + "')";
 }
 
-DatabaseRows::DatabaseRows(DatabaseImpl& database, const AM_Sqlite::Connection& connection)
-    : database(database), connection(connection), presetInfoSlot(connection, kPresetInfoSql),
+DatabaseRows::DatabaseRows(const Collaborators& uses)
+    : uses(uses), connection(uses.connection), presetInfoSlot(connection, kPresetInfoSql),
       presetMetaSlot(connection, kPresetMetaSql), presetTagsSlot(connection, kPresetTagsSql) {}
 
 void DatabaseRows::useConnection(const AM_Sqlite::Connection& on) {
@@ -86,8 +86,8 @@ bool DatabaseRows::removePresetRows(const AM_Sqlite::Connection& on, std::int64_
     AM_Sqlite::Statement preset(on, "DELETE FROM main.presets WHERE presetID=?;");
     preset.bindInt64(1, presetID);
     if (!stepDone(preset)) return false;
-    for (std::int64_t highest = database.highestRemovedID.load();
-         presetID > highest && !database.highestRemovedID.compare_exchange_weak(highest, presetID);) {
+    for (std::int64_t highest = uses.highestRemovedID.load();
+         presetID > highest && !uses.highestRemovedID.compare_exchange_weak(highest, presetID);) {
     }
     return true;
 }
@@ -97,7 +97,7 @@ bool DatabaseRows::deletePreset(std::int64_t presetID, bool keepMarks) {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
         const bool removed = removePresetRows(connection, presetID, keepMarks);
         transaction.commit();
-        database.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection);
         return removed;
     } catch (const std::runtime_error& e) {
         AM_STD::debugPrintf("could not delete preset with id=%d, error: %s\n", static_cast<int>(presetID),
@@ -108,7 +108,7 @@ bool DatabaseRows::deletePreset(std::int64_t presetID, bool keepMarks) {
 
 RootFolder DatabaseRows::rootOfFile(const std::filesystem::path& file) const {
     RootFolder found;
-    for (const RootFolder& root : database.roots)
+    for (const RootFolder& root : uses.roots)
         if (databaseFolderOf(root, file.parent_path())) found = root;
     return found;
 }
@@ -116,9 +116,9 @@ RootFolder DatabaseRows::rootOfFile(const std::filesystem::path& file) const {
 std::pair<std::int64_t, bool> DatabaseRows::addPresetFile(const std::filesystem::path& file,
                                                           std::optional<std::int64_t> presetID) {
     if (!isNotAppleDoubleFile(file)) return {0, false};
-    const auto added = database.scanPresetFile(file, rootOfFile(file), presetID);
-    database.notifyPresetsChanged();
-    database.notifyFoldersChanged();
+    const auto added = uses.scanner.scanPresetFile(file, rootOfFile(file), presetID);
+    uses.notices.notifyPresetsChanged(nullptr);
+    uses.notices.notifyFoldersChanged(nullptr);
     return added;
 }
 
@@ -127,25 +127,26 @@ std::pair<bool, std::int64_t> DatabaseRows::addPresetFileByName(const std::files
                                                                 const std::string& extension) {
     const std::filesystem::path file = folder / (name + extension);
     if (!isNotAppleDoubleFile(file)) return {false, 0};
-    const auto [id, done] = database.scanPresetFile(file, rootOfFile(file));
+    const auto [id, done] = uses.scanner.scanPresetFile(file, rootOfFile(file), std::nullopt);
     return {done, id};
 }
 
 std::vector<std::pair<std::int64_t, bool>>
 DatabaseRows::addPresetFiles(const std::vector<std::filesystem::path>& files) {
     std::vector<std::pair<std::int64_t, bool>> added(files.size(), {0, false});
-    if (files.empty() || database.isScanRunning() || !database.holderIdle(database.readConnection()))
+    if (files.empty() || uses.scanner.isRunning() ||
+        !uses.globals.holderIdle(uses.lockHeld.load(), uses.connections.readConnection()))
         return added;
     try {
         // One commit for all: a commit waits for the disk, per file that was most of a copy's time.
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        if (!database.holderIdle(connection)) return added;
+        if (!uses.globals.holderIdle(uses.lockHeld.load(), connection)) return added;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (!isNotAppleDoubleFile(files[i])) continue;
             AM_Sqlite::Savepoint savepoint(connection, "addedFile");
             try {
                 added[i] = {
-                    database.insertPresetFile(connection, files[i], rootOfFile(files[i]), std::nullopt),
+                    uses.scanner.insertPresetFile(connection, files[i], rootOfFile(files[i]), std::nullopt),
                     true};
             } catch (const std::exception& e) {
                 AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", files[i].c_str(), e.what());
@@ -157,7 +158,7 @@ DatabaseRows::addPresetFiles(const std::vector<std::filesystem::path>& files) {
             savepoint.release();
         }
         transaction.commit();
-        database.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection);
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: could not index %d preset files - %s\n", static_cast<int>(files.size()),
                             e.what());
@@ -172,7 +173,7 @@ bool DatabaseRows::deletePresets(const std::vector<std::int64_t>& presetIDs, boo
         for (const std::int64_t presetID : presetIDs)
             removePresetRows(connection, presetID, keepMarks);
         if (transaction.end() != SQLITE_OK) return false;
-        database.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection);
         return true;
     } catch (const std::runtime_error& e) {
         AM_STD::debugPrintf("could not delete %d presets, error: %s\n", static_cast<int>(presetIDs.size()),
@@ -232,9 +233,9 @@ bool DatabaseRows::hasTag(std::int64_t presetID, std::int64_t tagID) {
 bool DatabaseRows::addTag(std::int64_t presetID, std::int64_t tagID) {
     if (tagID == -1) return false;
     try {
-        const AM_Tags::TagGroup* group = database.catalogue.findGroupForTag(tagID);
+        const AM_Tags::TagGroup* group = uses.catalogue.findGroupForTag(tagID);
         if (group != nullptr && group->parentID &&
-            countCategoryTags(database.catalogue, getPresetMeta(presetID)) >=
+            countCategoryTags(uses.catalogue, getPresetMeta(presetID)) >=
                 static_cast<std::size_t>(kMaxCategoryTags))
             return false;
         if (hasTag(presetID, tagID)) return true;
@@ -242,7 +243,7 @@ bool DatabaseRows::addTag(std::int64_t presetID, std::int64_t tagID) {
         insert.bindInt64(1, presetID);
         insert.bindInt64(2, tagID);
         const bool done = stepDone(insert);
-        database.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection);
         return done;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -255,7 +256,7 @@ bool DatabaseRows::removeTag(std::int64_t presetID, std::int64_t tagID) {
     remove.bindInt64(1, presetID);
     remove.bindInt64(2, tagID);
     const bool done = stepDone(remove);
-    database.bumpChangeCounter(connection);
+    uses.globals.bumpChangeCounter(connection);
     return done;
 }
 
@@ -266,7 +267,7 @@ bool DatabaseRows::removeTagsInRange(std::int64_t presetID, std::int64_t lowest,
     remove.bindInt64(2, lowest);
     remove.bindInt64(3, highest);
     const bool done = stepDone(remove);
-    database.bumpChangeCounter(connection);
+    uses.globals.bumpChangeCounter(connection);
     return done;
 }
 
@@ -302,7 +303,7 @@ void DatabaseRows::updateBankName(int field, const std::string& newValue, const 
         update.bindTextAsIs(1, newValue);
         update.bindTextAsIs(2, oldValue);
         update.step();
-        database.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: Database::Impl::updateBankName() query '%s' sqlite error:%s\n", sql,
                             e.what());
@@ -396,7 +397,7 @@ PresetMeta DatabaseRows::getPresetMeta(std::int64_t presetID) {
     while (presetTagsSlot.step() == SQLITE_ROW) {
         presetTagsSlot.setIndex(0);
         const std::int64_t tagID = presetTagsSlot.readInt64();
-        if (const AM_Tags::TagGroup* group = database.catalogue.findGroupForTag(tagID))
+        if (const AM_Tags::TagGroup* group = uses.catalogue.findGroupForTag(tagID))
             meta.tags[group->tagGroupID].push_back(tagID);
     }
     presetTagsSlot.finish();
@@ -406,13 +407,13 @@ PresetMeta DatabaseRows::getPresetMeta(std::int64_t presetID) {
 // ---- Paths
 
 std::string DatabaseRows::toDatabasePath(const std::filesystem::path& fileSystemPath) const {
-    for (const RootFolder& root : database.roots)
+    for (const RootFolder& root : uses.roots)
         if (const auto folder = databaseFolderOf(root, fileSystemPath)) return *folder;
     return {};
 }
 
 std::filesystem::path DatabaseRows::toFileSystemPath(const std::string& databasePath) const {
-    return fileSystemFolderOf(database.roots, databasePath).value_or(std::filesystem::path());
+    return fileSystemFolderOf(uses.roots, databasePath).value_or(std::filesystem::path());
 }
 
 // ---- Changes
@@ -425,7 +426,7 @@ void DatabaseRows::renamePreset(std::int64_t presetID, const std::string& newNam
         update.bindInt64(2, presetID);
         update.step();
         transaction.commit();
-        database.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
@@ -437,7 +438,7 @@ void DatabaseRows::setPresetPath(std::int64_t presetID, const std::string& datab
         update.bindTextAsIs(1, databaseFolder);
         update.bindInt64(2, presetID);
         update.step();
-        database.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
@@ -463,8 +464,8 @@ void DatabaseRows::renameFolder(const std::string& oldFolder, const std::string&
             AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         }
     }
-    if (recreateCache) database.recreateFolderCache();
-    database.bumpChangeCounter(connection);
+    if (recreateCache) uses.folders.recreateFolderCache();
+    uses.globals.bumpChangeCounter(connection);
 }
 
 void DatabaseRows::removeFolder(const std::string& databaseFolder) {
@@ -480,12 +481,12 @@ void DatabaseRows::removeFolder(const std::string& databaseFolder) {
                                            buildOldPathCondition("dbPath", databaseFolder) + ";");
         FolderCacheNode::stampChange(connection);
         transaction.commit();
-        database.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n", databaseFolder.c_str(),
                             e.what());
     }
-    database.reloadFolderCaches();
+    uses.folders.reloadFolderCaches();
 }
 
 void DatabaseRows::setPresetField(std::int64_t presetID, int field, const std::string& text) {
@@ -496,7 +497,7 @@ void DatabaseRows::setPresetField(std::int64_t presetID, int field, const std::s
         update.bindTextAsIs(1, text);
         update.bindInt64(2, presetID);
         update.step();
-        database.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("could not change field %s to '%s' for presetID %lld, error: %s\n", name.c_str(),
                             text.c_str(), static_cast<long long>(presetID), e.what());

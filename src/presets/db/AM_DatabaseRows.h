@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -7,28 +8,46 @@
 #include <utility>
 #include <vector>
 
+#include "presets/db/AM_DatabaseGlobals.h"
 #include "presets/db/AM_DatabasePath.h"
+#include "presets/db/AM_DatabaseServices.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetEntry.h"
 #include "presets/db/AM_Sqlite.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/files/AM_PresetMeta.h"
 #include "presets/files/AM_PresetTypes.h"
 
 // The preset rows of the preset database: reading them, their tags and marks, the paths between the
 // database's folders and the file system's, the single files indexed or deleted, and the renames, moves and
 // field writes of presets and folders. Private to the preset database: the database object holds one and
-// forwards the calls the preset library and the handle make; it reaches its owner's roots, catalogue, change
-// counter, single-file path, folder trees and delegates as a friend.
+// forwards the calls the preset library and the handle make.
 //
 // Threads: [GUI thread] unless said, on the owner's connection; errors are logged as stated per call.
 namespace AM_Presets {
 
-class DatabaseImpl;
+class DatabaseScan;
 
 class DatabaseRows {
 public:
-    // Uses `database`'s roots and catalogue; its statements are prepared on `connection` at first use.
-    DatabaseRows(DatabaseImpl& database, const AM_Sqlite::Connection& connection);
+    // What the rows share with the database object that holds them.
+    struct Collaborators {
+        // The object's write connection (replaced in place when a damaged file is set aside).
+        const AM_Sqlite::Connection& connection;
+        const std::vector<RootFolder>& roots;  // the root folder pairs, between the two kinds of path
+        const AM_Tags::Description& catalogue; // the tag groups a tag is checked against
+        const std::atomic<bool>& lockHeld;     // a follower writes only while the holder is idle
+        // The highest ID whose rows the object deleted, raised by every delete.
+        std::atomic<std::int64_t>& highestRemovedID;
+        DatabaseGlobals& globals;         // "dbcc" raised after each change
+        DatabaseScan& scanner;            // the single-file path, and whether a scan runs
+        DatabaseConnections& connections; // the read connection a follower's write looks at first
+        DatabaseNotices& notices;         // told of files added
+        DatabaseFolderTrees& folders;     // rebuilt or read again after folder moves
+    };
+
+    // Its statements are prepared on the connection at first use.
+    explicit DatabaseRows(const Collaborators& uses);
 
     // Prepares the statements anew on the owner's connection, or drops them (a null connection) before the
     // file is set aside.
@@ -116,7 +135,7 @@ public:
     RootFolder rootOfFile(const std::filesystem::path& file) const;
 
 private:
-    DatabaseImpl& database;
+    Collaborators uses;
     // The owner's connection (replaced in place when a damaged file is set aside).
     const AM_Sqlite::Connection& connection;
     // Prepared once on first use, reset before each use.

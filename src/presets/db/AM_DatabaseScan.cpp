@@ -12,9 +12,14 @@
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/ThreadName.h"
 #include "platform/posix/ThreadPriority.h"
+#include "presets/db/AM_DatabaseFavourites.h"
+#include "presets/db/AM_DatabaseHeaderReader.h"
+#include "presets/db/AM_DatabaseIncremental.h"
+#include "presets/db/AM_DatabaseRecovery.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_DatabaseScan.h"
+#include "presets/db/AM_DatabaseSchema.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_ScanHandOff.h"
 #include "presets/db/AM_ScanRowWriter.h"
 #include "presets/db/AM_ScanStaging.h"
@@ -103,7 +108,7 @@ void DatabaseScan::start(const ScanOptions& options) {
     // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
     running = true;
     abortRequested = false;
-    scanRoots = database.roots;
+    scanRoots = uses.roots;
     thread = std::thread([this, options] {
         platform::nameCurrentThread("zivo preset scan");
         // Beside a host's audio threads the scan takes only time nobody else wants.
@@ -112,11 +117,11 @@ void DatabaseScan::start(const ScanOptions& options) {
             run(options);
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
-            database.noteDamage(e);
+            uses.recovery.noteDamage(e);
             // An incremental scan left the stored state as it was: it asks for the scan again.
             if (options.incremental) {
                 try {
-                    database.incrementalScan.markRescanAfterFailure(database.openScanConnection());
+                    uses.incremental.markRescanAfterFailure(uses.connections.openScanConnection());
                 } catch (const std::exception& again) {
                     AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", again.what());
                 }
@@ -152,17 +157,17 @@ ScanTimings DatabaseScan::lastTimings() const {
 std::pair<double, double> DatabaseScan::readHeader(ScanRecord& record,
                                                    std::map<std::string, int>& droppedTags, int folder,
                                                    bool timed) const {
-    return database.headerReader.read(record, droppedTags, folder, timed);
+    return uses.headerReader.read(record, droppedTags, folder, timed);
 }
 
 bool DatabaseScan::run(const ScanOptions& options) {
-    std::lock_guard<std::mutex> scanGuard(database.scanMutex);
+    std::lock_guard<std::mutex> scanGuard(uses.scanMutex);
     running = true;
-    ScanGuard guard(running, database.state);
+    ScanGuard guard(running, uses.state);
     const auto start = Clock::now();
-    database.publish(nullptr, true);
+    uses.folders.publish(nullptr, true);
 
-    const AM_Sqlite::Connection on = database.openScanConnection();
+    const AM_Sqlite::Connection on = uses.connections.openScanConnection();
     if (options.profile) {
         logStatistics(on);
         AM_STD::debugPrint("scanning presets:\n");
@@ -193,7 +198,7 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
     std::optional<std::int64_t> seen; // the file's version the comparison reads, when it is to be checked
     if (incremental) {
         if (guarded)
-            database.setStoredScanState(on, StoredScanState::rescan);
+            uses.globals.writeScanState(on, StoredScanState::rescan);
         else
             seen = dataVersion(on);
         digests = DatabaseIncremental::readStoredDigests(on);
@@ -217,9 +222,9 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
 
     auto sqlStart = Clock::now();
     const bool foldersWritten = tree->saveDirectoryCache(on, profile);
-    database.publish(tree, true);
+    uses.folders.publish(tree, true);
     pass.spent.sql += scanSecondsSince(sqlStart);
-    if (database.state.load() != DatabaseState::rebuilding) database.state = DatabaseState::readingFiles;
+    if (uses.state.load() != DatabaseState::rebuilding) uses.state = DatabaseState::readingFiles;
     IncrementalPlan plan;
     if (!incremental) {
         plan.folders = DatabaseIncremental::folderDigestsOf(*tree);
@@ -241,7 +246,7 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
         if (abortRequested.load()) return endEarly(true);
     }
 
-    database.state = DatabaseState::rebuilding;
+    uses.state = DatabaseState::rebuilding;
     sqlStart = Clock::now();
     pass.spent.files = staging ? staging->files() : countFilesToWrite(records);
     // Copied once the library is marked ready (below), however the scan ends from here; a scan that writes
@@ -250,7 +255,7 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
     const bool writes = !incremental || changesFound(on, records, plan, foldersWritten);
     if (writes) journalCopy.emplace(on);
     if (!writes) {
-        database.cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+        uses.globals.noteChangeCounter(AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;"));
     } else if (incremental) {
         if (const ScanEnd written = writeChanges(on, records, plan, profile, seen);
             written != ScanEnd::completed)
@@ -265,7 +270,7 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
     }
     std::vector<ScanRecord>().swap(records);
     staging.reset();
-    if (options.withOldMarkLists) database.favourites.importOldMarkLists(on, profile);
+    if (options.withOldMarkLists) uses.favourites.importOldMarkLists(on, profile);
     AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", scanSecondsSince(start));
     if (profile) logFileStatistics(pass.statistics);
     const bool finished = incremental || finishScan(on, plan);
@@ -276,9 +281,10 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
     }
     if (!finished) return ScanEnd::stopped;
     auto publishedTree = std::make_shared<FolderCacheNode>();
-    if (publishedTree->restoreDirectoryCache(on, false)) database.publish(std::move(publishedTree), false);
+    if (publishedTree->restoreDirectoryCache(on, false))
+        uses.folders.publish(std::move(publishedTree), false);
     scanProgress = 1;
-    database.state = DatabaseState::ready;
+    uses.state = DatabaseState::ready;
     running = false;
     return ScanEnd::completed;
 }
@@ -287,7 +293,7 @@ bool DatabaseScan::changesFound(const AM_Sqlite::Connection& on, const std::vect
                                 const IncrementalPlan& plan, bool foldersWritten) const {
     return foldersWritten || !plan.gone.empty() || plan.staleStatuses || countFilesToWrite(records) > 0 ||
            !plan.folders.empty() || plan.everyFolder ||
-           database.readStoredScanState(on) != StoredScanState::complete;
+           uses.globals.readScanState(on) != StoredScanState::complete;
 }
 
 DatabaseScan::ScanEnd DatabaseScan::writeChanges(const AM_Sqlite::Connection& on,
@@ -310,11 +316,11 @@ DatabaseScan::ScanEnd DatabaseScan::writeChanges(const AM_Sqlite::Connection& on
     if (!written) {
         AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
         // The earlier rows stand; the stored state now asks for the scan again.
-        database.incrementalScan.markRescanAfterFailure(on);
+        uses.incremental.markRescanAfterFailure(on);
         return ScanEnd::stopped;
     }
-    database.announceChange();
-    database.cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+    uses.globals.announceChange();
+    uses.globals.noteChangeCounter(AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;"));
     return ScanEnd::completed;
 }
 
@@ -323,8 +329,8 @@ ScanRowTables DatabaseScan::prepareFullScanRows(const AM_Sqlite::Connection& on)
     ScanRowTables tables = ScanRowTables::staging;
     if (AM_Sqlite::queryInt64(on, "SELECT EXISTS (SELECT 1 FROM main.presets);") == 0) {
         // Tags or statuses without a preset row belong to no file: the full scan would delete them.
-        DatabaseImpl::dropTextIndex(on);
-        DatabaseImpl::dropIndexes(on);
+        dropTextIndex(on);
+        dropIndexes(on);
         DatabaseIncremental::createFileStatusTable(on);
         AM_Sqlite::execute(on, "DELETE FROM main.tagMap; DELETE FROM main.presetFiles;");
         tables = ScanRowTables::library;
@@ -336,8 +342,8 @@ ScanRowTables DatabaseScan::prepareFullScanRows(const AM_Sqlite::Connection& on)
 void DatabaseScan::completeLibraryIndexes(const AM_Sqlite::Connection& on) {
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
-        DatabaseImpl::createIndexes(on);
-        DatabaseImpl::buildTextIndex(on);
+        createIndexes(on);
+        buildTextIndex(on);
         transaction.commit();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: the indexes of the rows scanned so far could not be built: %s\n",
@@ -396,7 +402,7 @@ std::shared_ptr<FolderCacheNode> DatabaseScan::readInBatches(ScanHandOff& handOf
 }
 
 bool DatabaseScan::readBatch(std::vector<ScanRecord>& batch, ScanPass& reads) {
-    if (database.state.load() != DatabaseState::rebuilding) database.state = DatabaseState::readingFiles;
+    if (uses.state.load() != DatabaseState::rebuilding) uses.state = DatabaseState::readingFiles;
     const auto readStart = Clock::now();
     // Reading a header is mostly system calls (open, read, close) that wait on nothing: a second
     // thread reads the batch's second half meanwhile, so the walk reads at the speed of two cores.
@@ -435,7 +441,7 @@ bool DatabaseScan::writeBatch(ScanStaging& staging, const std::vector<ScanRecord
     } catch (const AM_Sqlite::sqlite_exception& e) {
         // Staging tables live in SQLite's own temporary file, not in the library: no sign of its damage.
         AM_STD::debugPrintf("Database::Impl::writeBatch - sqlite error:%s\n", e.what());
-        if (!staging.writesLibrary() || !database.noteDamage(e)) noteScanNotWritten(e);
+        if (!staging.writesLibrary() || !uses.recovery.noteDamage(e)) noteScanNotWritten(e);
         pass.failed = true;
         return false;
     }
@@ -445,9 +451,10 @@ bool DatabaseScan::writeBatch(ScanStaging& staging, const std::vector<ScanRecord
 
 void DatabaseScan::noteScanNotWritten(const std::exception& failure) {
     updateFailed.store(true);
-    database.setUserNotice(fmt::format("The preset database could not be written ({}). The presets found "
-                                       "before stay listed; the next start scans again.",
-                                       failure.what()));
+    uses.recovery.setUserNotice(
+        fmt::format("The preset database could not be written ({}). The presets found "
+                    "before stay listed; the next start scans again.",
+                    failure.what()));
 }
 
 bool DatabaseScan::finishScan(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
@@ -455,8 +462,8 @@ bool DatabaseScan::finishScan(const AM_Sqlite::Connection& on, const Incremental
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
         writeScanEnd(on, plan);
         transaction.commit();
-        database.announceChange();
-        database.cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+        uses.globals.announceChange();
+        uses.globals.noteChangeCounter(AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;"));
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: preset scan could not be marked complete: %s\n", e.what());
@@ -472,12 +479,12 @@ void DatabaseScan::writeScanEnd(const AM_Sqlite::Connection& on, const Increment
 
 void DatabaseScan::scanAborted(const AM_Sqlite::Connection& on) {
     try {
-        database.setStoredScanState(on, StoredScanState::aborted);
+        uses.globals.writeScanState(on, StoredScanState::aborted);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
     running = false;
-    database.state = DatabaseState::ready;
+    uses.state = DatabaseState::ready;
 }
 
 void DatabaseScan::logStatistics(const AM_Sqlite::Connection& on) const {
@@ -539,7 +546,7 @@ void DatabaseScan::parseScanRecords(std::span<ScanRecord> records, ScanPass& pas
             pass.statistics.scan.add(whole);
             pass.statistics.load.add(load);
             pass.statistics.parse.add(parse);
-            AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", database.secondsSinceOrigin(),
+            AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", uses.clock.secondsSinceOrigin(),
                                 ("scan h2p preset '" + record.file + "'").c_str(), whole, load, parse);
         }
         if (expected > 0) scanProgress = static_cast<float>(done) / static_cast<float>(expected);
@@ -561,12 +568,12 @@ bool DatabaseScan::insertPresets(const AM_Sqlite::Connection& on, bool profile,
             return false;
         }
         if (profile)
-            AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", database.secondsSinceOrigin(),
+            AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", uses.clock.secondsSinceOrigin(),
                                 scanSecondsSince(start));
         transaction.commit();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("Database::Impl::insertPresets - sqlite error:%s\n", e.what());
-        if (!database.noteDamage(e)) {
+        if (!uses.recovery.noteDamage(e)) {
             noteScanNotWritten(e);
             // The rolled-back rows may have grown the journal by the whole index: give the space back.
             try {
@@ -578,20 +585,20 @@ bool DatabaseScan::insertPresets(const AM_Sqlite::Connection& on, bool profile,
         return false;
     }
     if (profile)
-        AM_STD::debugPrintf("%.2f:transaction in: %.6f\n", database.secondsSinceOrigin(),
+        AM_STD::debugPrintf("%.2f:transaction in: %.6f\n", uses.clock.secondsSinceOrigin(),
                             scanSecondsSince(start));
     return true;
 }
 
 void DatabaseScan::writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile) {
     // Every row is new: the indexes are filled at once afterwards, by sorting, instead of row by row.
-    DatabaseImpl::dropTextIndex(on);
-    DatabaseImpl::dropIndexes(on);
+    dropTextIndex(on);
+    dropIndexes(on);
     staging.copyIntoLibrary();
-    DatabaseImpl::createIndexes(on);
-    DatabaseImpl::buildTextIndex(on);
+    createIndexes(on);
+    buildTextIndex(on);
     analyseTagIndex(on);
-    if (database.favourites.restoreFromDump(on, profile)) database.favourites.clearDump(on, profile);
+    if (uses.favourites.restoreFromDump(on, profile)) uses.favourites.clearDump(on, profile);
 }
 
 void DatabaseScan::analyseTagIndex(const AM_Sqlite::Connection& on) {
@@ -629,7 +636,7 @@ std::int64_t DatabaseScan::insertPresetFile(const AM_Sqlite::Connection& on,
     if (!presetID) presetID = takeRowOfFile(on, record);
     const std::int64_t id =
         presetID.value_or(std::max(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;"),
-                                   database.highestRemovedID.load()) +
+                                   uses.highestRemovedID.load()) +
                           1);
     if (!ScanRowWriter(on).insert(id, record)) throw std::runtime_error("the row was not written");
     return id;
@@ -640,8 +647,8 @@ std::int64_t DatabaseScan::insertPresetFile(const AM_Sqlite::Connection& on,
 // with its marks, instead of a second row beside it.
 std::optional<std::int64_t> DatabaseScan::takeRowOfFile(const AM_Sqlite::Connection& on,
                                                         const ScanRecord& record) const {
-    const auto id = database.rows.findPresetID(on, record.name, record.type, record.databaseFolder);
-    if (id && !database.rows.removePresetRows(on, *id, true))
+    const auto id = uses.rows.findPresetID(on, record.name, record.type, record.databaseFolder);
+    if (id && !uses.rows.removePresetRows(on, *id, true))
         throw std::runtime_error("the file's row was not replaced");
     return id;
 }
@@ -650,16 +657,17 @@ std::pair<std::int64_t, bool> DatabaseScan::scanPresetFile(const std::filesystem
                                                            const RootFolder& root,
                                                            std::optional<std::int64_t> presetID) {
     // A follower asks the stored state first, so that it never waits for the write lock of a holder's scan.
-    if (running.load() || !database.holderIdle(database.readConnection())) return {0, false};
+    if (running.load() || !uses.globals.holderIdle(uses.lockHeld.load(), uses.connections.readConnection()))
+        return {0, false};
     try {
-        AM_Sqlite::Transaction transaction(database.connection, AM_Sqlite::Transaction::Kind::immediate);
-        if (!database.holderIdle(database.connection)) {
+        AM_Sqlite::Transaction transaction(uses.connection, AM_Sqlite::Transaction::Kind::immediate);
+        if (!uses.globals.holderIdle(uses.lockHeld.load(), uses.connection)) {
             transaction.rollback();
             return {0, false};
         }
-        const std::int64_t id = insertPresetFile(database.connection, file, root, presetID);
+        const std::int64_t id = insertPresetFile(uses.connection, file, root, presetID);
         transaction.commit();
-        database.bumpChangeCounter(database.connection);
+        uses.globals.bumpChangeCounter(uses.connection);
         return {id, true};
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", file.c_str(), e.what());

@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "presets/db/AM_DatabaseGlobals.h"
 #include "presets/db/AM_DatabasePath.h"
+#include "presets/db/AM_DatabaseServices.h"
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_Sqlite.h"
@@ -28,21 +30,46 @@
 // and the single-file path that indexes one file on the database object's connection. It keeps the scan's
 // thread, its stop request, running flag, progress, timings and batch size, the roots it walks and the
 // update failure it hands out once. Private to the preset database: the database object holds one and
-// forwards to it; it reaches its owner's state, connections, folder trees, favourite marks, recovery and
-// incremental steps as a friend.
+// forwards to it.
 //
 // Threads: as said per call. The flags and the progress are atomics; the timings are kept under a lock of
 // their own; the scan holds the owner's scan lock for its whole run.
 namespace AM_Presets {
 
-class DatabaseImpl;
+class DatabaseFavourites;
+class DatabaseHeaderReader;
+class DatabaseIncremental;
+class DatabaseRecovery;
+class DatabaseRows;
 class ScanStaging;
 class ScanHandOff;
 enum class ScanRowTables;
 
 class DatabaseScan {
 public:
-    explicit DatabaseScan(DatabaseImpl& database) : database(database) {}
+    // What the scan shares with the database object that holds it.
+    struct Collaborators {
+        // The object's write connection, of the single-file path (replaced in place when a damaged file
+        // is set aside).
+        const AM_Sqlite::Connection& connection;
+        const std::vector<RootFolder>& roots; // copied when a scan starts
+        std::mutex& scanMutex;                // held for the scan's whole run
+        std::atomic<DatabaseState>& state;    // the scan's progress through the states
+        const std::atomic<bool>& lockHeld;    // a follower's single-file write waits for an idle holder
+        // The highest ID whose rows the object deleted: new rows are numbered above it.
+        const std::atomic<std::int64_t>& highestRemovedID;
+        DatabaseGlobals& globals;                 // the stored scan state and "dbcc"
+        DatabaseConnections& connections;         // the scan's own connection, the read connection
+        DatabaseFolderTrees& folders;             // the walked trees handed out
+        const DatabaseHeaderReader& headerReader; // the reads of the presets' headers
+        DatabaseRows& rows;                       // the row a file has already
+        DatabaseFavourites& favourites;           // the marks kept across a full scan
+        DatabaseIncremental& incremental;         // the steps of an incremental scan
+        DatabaseRecovery& recovery;               // damage found, and the notice of a failed write
+        const DatabaseClock& clock;               // the times of the log lines
+    };
+
+    explicit DatabaseScan(const Collaborators& uses) : uses(uses) {}
 
     // Starts the scan on its thread over a copy of the owner's roots; it runs from here on, so that a
     // caller that looks right after the start sees it. A failure that ends it is logged and checked for
@@ -232,7 +259,7 @@ private:
     // The stored state of a scan that was asked to stop; the scan no longer runs.
     void scanAborted(const AM_Sqlite::Connection& on);
 
-    DatabaseImpl& database;
+    Collaborators uses;
     std::thread thread;
     std::atomic<float> scanProgress{0};
     std::atomic<bool> running{false};

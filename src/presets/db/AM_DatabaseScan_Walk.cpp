@@ -8,7 +8,6 @@
 #include "platform/posix/FileReplacement.h"
 #include "platform/posix/FileStatus.h"
 #include "presets/db/AM_DatabaseScan.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 
 namespace AM_Presets {
 namespace {
@@ -92,7 +91,7 @@ std::shared_ptr<FolderCacheNode> DatabaseScan::walkFolders(const std::vector<Roo
                                                            bool& complete, const WalkBatches* batches,
                                                            const StoredFolderDigests* storedDigests) {
     auto tree = std::make_shared<FolderCacheNode>();
-    const double start = database.secondsSinceOrigin();
+    const double start = uses.clock.secondsSinceOrigin();
     complete = true;
     FolderWalk walk{includeFiles, records, {}, {}, batches, false, storedDigests};
     for (const RootFolder& root : walkRoots) {
@@ -106,8 +105,8 @@ std::shared_ptr<FolderCacheNode> DatabaseScan::walkFolders(const std::vector<Roo
             if (std::filesystem::is_directory(absolute.fileSystemRoot))
                 scanDirectory(*tree, absolute.fileSystemRoot, absolute.databaseRoot, walk);
             if (profile)
-                AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", database.secondsSinceOrigin(),
-                                    "scan directories", database.secondsSinceOrigin() - start);
+                AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", uses.clock.secondsSinceOrigin(),
+                                    "scan directories", uses.clock.secondsSinceOrigin() - start);
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: during directory scan '%s' - %s\n", root.fileSystemRoot.c_str(),
                                 e.what());

@@ -15,10 +15,10 @@
 
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileLock.h"
-#include "platform/posix/SharedCounter.h"
 #include "presets/db/AM_DatabaseChanges.h"
 #include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_DatabaseFileEvents.h"
+#include "presets/db/AM_DatabaseGlobals.h"
 #include "presets/db/AM_DatabaseHeaderReader.h"
 #include "presets/db/AM_DatabaseIncremental.h"
 #include "presets/db/AM_DatabaseMerge.h"
@@ -26,6 +26,7 @@
 #include "presets/db/AM_DatabaseRecovery.h"
 #include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_DatabaseScan.h"
+#include "presets/db/AM_DatabaseServices.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
 #include "presets/db/AM_FilesystemObserver.h"
@@ -56,7 +57,12 @@ namespace AM_Presets {
 
 class Database;
 
-class DatabaseImpl : public AM_FilesystemObserver::Listener {
+// The parts it holds reach it only through the interfaces of AM_DatabaseServices.h, which it implements.
+class DatabaseImpl : public AM_FilesystemObserver::Listener,
+                     private DatabaseConnections,
+                     private DatabaseNotices,
+                     private DatabaseFolderTrees,
+                     private DatabaseStatementSlots {
 public:
     // Opens the connection on `databasePath` (":memory:" for a private in-memory database) with foreign
     // keys off and synchronous EXTRA; open puts the file in the WAL journal mode. Nothing is locked or
@@ -104,10 +110,10 @@ public:
 
     // Rebuilds the live folder tree from the disk (folders only), saves and republishes it. False, doing
     // nothing, while a scan runs (try again later) or when this object does not hold the lock. [GUI thread]
-    bool recreateFolderCache();
+    bool recreateFolderCache() override;
     // Both trees from the table, after another process changed the database. False while a scan runs.
     // [GUI thread]
-    bool reloadFolderCaches();
+    bool reloadFolderCaches() override;
     // Whether the folder tree's table may differ from the one the trees were last read from (its stamp
     // moved, or the file keeps none): a save into an existing folder leaves the trees as they are.
     // [GUI thread]
@@ -158,7 +164,7 @@ public:
     StoredScanState readStoredScanState(const AM_Sqlite::Connection& on) const;
     // A read-only connection for queries, apart from the connection that writes, so that a query never
     // waits for or takes part in a write. The in-memory database answers its one connection. [GUI thread]
-    AM_Sqlite::Connection readConnection();
+    AM_Sqlite::Connection readConnection() override;
     // The connection of open and of the single-file path. [GUI thread]
     const AM_Sqlite::Connection& writeConnection() const { return connection; }
     const AM_Tags::Description& tagCatalogue() const { return catalogue; }
@@ -192,8 +198,8 @@ public:
     void notifyStateChanged();
     // presetsChanged / foldersChanged on every delegate in list order; while a state change is being
     // told (a delegate calls back from databaseStateChanged) only on `caller`. [GUI thread]
-    void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr);
-    void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr);
+    void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr) override;
+    void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr) override;
     // presetFieldChanged (field identifier) on every delegate in list order. [GUI thread]
     void notifyPresetFieldChanged(int field);
     DatabaseState getLastBroadcastState() const { return lastBroadcastState; }
@@ -299,7 +305,7 @@ public:
 
     // Raises "dbcc" (up to 10 tries, 10 ms apart) and the cached counter with it, and announces the change
     // (announceChangeOf). [any thread]
-    void bumpChangeCounter() { bumpChangeCounter(connection); }
+    void bumpChangeCounter() { globals.bumpChangeCounter(connection); }
     // Values 0 to 3 are stored; others do nothing. Throws the SQLite exception.
     void setScanState(std::int64_t value);
     // 1, 2, 3 as stored, anything else 0; 1 when the read fails.
@@ -311,7 +317,7 @@ public:
     // When "dbcc" moved since the last look (another object of the file wrote), reloads both folder trees
     // and answers true. False when nothing changed or while a scan holds the trees (try again later).
     bool checkForExternalChange();
-    std::int64_t getCachedChangeCounter() const { return cachedChangeCounter.load(); }
+    std::int64_t getCachedChangeCounter() const { return globals.cachedChangeCounter(); }
 
     // ---- Favourite files. [GUI thread]
 
@@ -340,7 +346,7 @@ public:
 
     // Starts a scan (a full rescan unless `options.incremental`) when the object is ready or opening, holds
     // the lock and the stored scan state allows it. [GUI thread]
-    bool startScan(const ScanOptions& options);
+    bool startScan(const ScanOptions& options) override;
     // After a sound-set installation: its file changes in short transactions (see DatabaseChanges).
     // [worker thread]
     void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
@@ -371,20 +377,9 @@ public:
     void endChanges(bool inconclusive) override { fileEvents.endChanges(inconclusive); }
 
 private:
-    // The installation's changes, the favourite marks, the file events, the scan, the incremental scan's
-    // steps, the recovery and the rows use the connection, the catalogue, the scan's lock and roots, the
-    // rows, the open's steps, the stored scan state, the text index and the change counter as the rest of
-    // the database does.
-    friend class DatabaseChanges;
-    friend class DatabaseFavourites;
-    friend class DatabaseFileEvents;
-    friend class DatabaseIncremental;
-    friend class DatabaseRecovery;
-    friend class DatabaseRows;
-    friend class DatabaseScan;
-
     bool isInMemory() const { return databasePath == ":memory:"; }
-    void prepareStatementSlots();
+    // The statements of the rows and the favourite marks, on `on` (null: dropped).
+    void useConnection(const AM_Sqlite::Connection& on) override;
     // The rest of the open of the lock holder; true.
     bool openHolding(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
                      const OpenOptions& options);
@@ -395,42 +390,19 @@ private:
     // Creates the history and the saved searches once; with `mayWrite` their missing tables are created
     // and the predefined searches installed, else only existing tables are read.
     void openSearchLists(bool mayWrite);
-    // A failure that shows the file damaged is noted for the holder's next tick (see DatabaseRecovery);
-    // true when it was one. [any thread]
-    bool noteDamage(const std::exception& failure) { return recovery.noteDamage(failure); }
-    void setUserNotice(std::string text) { recovery.setUserNotice(std::move(text)); }
     GlobalsCheck checkGlobals();
     bool createPresetTables();
-    void repairIndexes();
-    // (Re)creates the text index and its triggers and fills it from the rows at once, all or nothing (a
-    // savepoint, so also inside a transaction of the caller); false, logged, when it failed, which leaves
-    // the searches on their plain conditions. A failure that made SQLite roll back the caller's whole
-    // transaction (a full disk) is thrown: the caller's writes are gone with it.
-    static bool buildTextIndex(const AM_Sqlite::Connection& on);
-    // Drops the text index and its triggers, before a writer replaces every row: filling it at once
-    // afterwards costs a fraction of keeping it in step row by row. Throws on failure.
-    static void dropTextIndex(const AM_Sqlite::Connection& on);
-    // Drop the indexes of the preset tables and create them again, under the same names and
-    // definitions: a writer that replaces every row fills them at once afterwards, by sorting, instead of
-    // updating each of them row by row. Throw on failure.
-    static void dropIndexes(const AM_Sqlite::Connection& on);
-    static void createIndexes(const AM_Sqlite::Connection& on);
+    // On a tick after a scan found the file damaged: sets it aside (DatabaseRecovery), makes the tables
+    // anew and rebuilds the index from the preset files. [GUI thread] While no scan runs.
+    void rebuildDamagedFile();
+    // The tables of a new file that replaced a damaged one, the stored scan state asking for a rebuild.
+    // Throws on failure.
+    void remakeTables();
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
-    void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
-    AM_Sqlite::Connection openScanConnection() const;
+    AM_Sqlite::Connection openScanConnection() const override;
 
-    void publish(std::shared_ptr<const FolderCacheNode> tree, bool live);
-    double secondsSinceOrigin() const;
-    // Raises "dbcc" on a given connection (the worker's own, or the object's).
-    void bumpChangeCounter(const AM_Sqlite::Connection& on);
-    // Bumps the shared generation after a change of the rows, "dbcc" or the stored scan state; seen by this
-    // object unless another object's change is still to be followed. [any thread]
-    void announceChange() const;
-    // Announces a change written on `on`, unless `on` is inside a transaction: another object that looked
-    // before the commit would read the old rows and take the change as seen, so the caller announces
-    // (bumpChangeCounter) after its commit. [any thread] On the thread that owns `on`.
-    void announceChangeOf(const AM_Sqlite::Connection& on) const;
+    void publish(std::shared_ptr<const FolderCacheNode> tree, bool live) override;
     enum class ExternalChange { none, reloaded, retry };
     // "dbcc" against the cached counter; the trees reloaded on a change (retry: busy or unreadable).
     ExternalChange readExternalChange();
@@ -438,22 +410,7 @@ private:
     void followForeignChanges();
     // The holder's merge of the older databases noted at open, once the index is ready and no scan runs.
     void mergeCarriedDatabases();
-    // A follower's single-file write waits for no holder's scan: it writes while the stored scan state is
-    // complete, read inside its write transaction, since a scan's rows replace what it did not walk.
-    bool holderIdle(const AM_Sqlite::Connection& on) const;
-    // The record of one preset file, its header read; throws std::runtime_error. [any thread]
-    ScanRecord readPresetFile(const std::filesystem::path& file, const RootFolder& root) const {
-        return scanner.readPresetFile(file, root);
-    }
-    // Writes one file's rows without a transaction of its own; throws on failure.
-    std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
-                                  const RootFolder& root, std::optional<std::int64_t> presetID) const {
-        return scanner.insertPresetFile(on, file, root, presetID);
-    }
-    // Reloads the published and live trees; on a tick where the scan holds them, retried later.
-    void rebuildFolderCacheAndTell();
-    bool isOwner() const { return lockHeld.load(); }
-    void tellFolderCacheChanged();
+    void tellFolderCacheChanged() override;
     void tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell);
 
     Database& owner;
@@ -473,40 +430,83 @@ private:
     platform::FileLock lock;
     std::atomic<bool> lockHeld{false};
     std::atomic<DatabaseState> state{DatabaseState::constructed};
-    std::atomic<std::int64_t> cachedChangeCounter{0};
-    // The change generation of every object of the file, across processes ("<database>.changes"); closed
-    // in memory or while the path names no usable file. generationSeen: what this object made or followed
-    // of it.
-    platform::SharedCounter changes;
-    mutable std::atomic<std::uint64_t> generationSeen{0};
+    // The change counter, the stored scan state and the change generation shared with the other objects.
+    DatabaseGlobals globals;
     bool foreignChangeFollowed = false; // GUI thread only
     // The stamp of the folder tree's table when the trees were read from it (GUI thread only).
     std::optional<FolderCacheStamp> folderStamp;
-    std::chrono::steady_clock::time_point timingOrigin = std::chrono::steady_clock::now();
+    DatabaseClock clock;
     // GUI thread only: the delegates and what they were told last.
     std::vector<DatabaseUpdatesDelegate*> delegates;
     DatabaseState lastBroadcastState = DatabaseState::rebuilding;
     bool broadcasting = false;
-    // The file-system events of the preset folders (GUI thread only).
-    DatabaseFileEvents fileEvents{*this};
-    // The preset rows, their tags and marks, paths and file operations, on `connection`.
-    DatabaseRows rows;
-    // The favourite marks, on `connection`.
-    DatabaseFavourites favourites;
-    // Damage any thread finds, acted on by the holder on the GUI thread, and the notice for the user.
-    DatabaseRecovery recovery{*this};
-    // The folder digests and file statuses that let a scan read and write only what changed.
-    DatabaseIncremental incrementalScan{*this};
-    // A sound-set installation's file changes.
-    DatabaseChanges installChanges{*this};
-    // The scan's thread, flags, progress, timings and roots, and the single-file path.
-    DatabaseScan scanner{*this};
-
     // The highest ID whose rows this object deleted: a file indexed afterwards gets a higher one, so a
     // preset replaced by a copy is never confused with it (its list rows, its selection, the current one).
     std::atomic<std::int64_t> highestRemovedID{0};
     // Guards the scan and the folder rebuild (held by the scan for its whole run; GUI calls only try it).
     std::mutex scanMutex;
+
+    // The parts, each handed what it shares with the others (they refer to each other; none uses another
+    // while it is made).
+    // The file-system events of the preset folders (GUI thread only).
+    DatabaseFileEvents fileEvents{{.databasePath = databasePath,
+                                   .lockHeld = lockHeld,
+                                   .state = state,
+                                   .rows = rows,
+                                   .scanner = scanner,
+                                   .notices = *this,
+                                   .folders = *this}};
+    // The preset rows, their tags and marks, paths and file operations, on `connection`.
+    DatabaseRows rows{{.connection = connection,
+                       .roots = roots,
+                       .catalogue = catalogue,
+                       .lockHeld = lockHeld,
+                       .highestRemovedID = highestRemovedID,
+                       .globals = globals,
+                       .scanner = scanner,
+                       .connections = *this,
+                       .notices = *this,
+                       .folders = *this}};
+    // The favourite marks, on `connection`.
+    DatabaseFavourites favourites{{.connection = connection,
+                                   .catalogue = catalogue,
+                                   .scanMutex = scanMutex,
+                                   .scanner = scanner,
+                                   .rows = rows,
+                                   .globals = globals,
+                                   .clock = clock}};
+    // Damage any thread finds, acted on by the holder on the GUI thread, and the notice for the user.
+    DatabaseRecovery recovery{{.connection = connection,
+                               .readOnly = readOnly,
+                               .writeTurns = writeTurns,
+                               .databasePath = databasePath,
+                               .statements = *this}};
+    // The folder digests and file statuses that let a scan read and write only what changed.
+    DatabaseIncremental incrementalScan{globals};
+    // A sound-set installation's file changes.
+    DatabaseChanges installChanges{{.scanMutex = scanMutex,
+                                    .connections = *this,
+                                    .writeTurns = writeTurns,
+                                    .globals = globals,
+                                    .rows = rows,
+                                    .scanner = scanner,
+                                    .highestRemovedID = highestRemovedID}};
+    // The scan's thread, flags, progress, timings and roots, and the single-file path.
+    DatabaseScan scanner{{.connection = connection,
+                          .roots = roots,
+                          .scanMutex = scanMutex,
+                          .state = state,
+                          .lockHeld = lockHeld,
+                          .highestRemovedID = highestRemovedID,
+                          .globals = globals,
+                          .connections = *this,
+                          .folders = *this,
+                          .headerReader = headerReader,
+                          .rows = rows,
+                          .favourites = favourites,
+                          .incremental = incrementalScan,
+                          .recovery = recovery,
+                          .clock = clock}};
 
     // Guards only the two tree pointers: held for a pointer copy, never while a tree is built.
     mutable std::mutex treeMutex;

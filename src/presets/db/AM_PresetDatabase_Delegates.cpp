@@ -20,7 +20,7 @@ void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
 }
 
 bool DatabaseImpl::onTimer() {
-    if (lockHeld && recovery.isDamaged() && !isScanRunning()) recovery.rebuildDamagedFile();
+    if (lockHeld && recovery.isDamaged() && !isScanRunning()) rebuildDamagedFile();
     followForeignChanges();
     if (lockHeld && state.load() != DatabaseState::ready && !isScanRunning() &&
         readStoredScanState(connection) == StoredScanState::complete) {
@@ -53,17 +53,17 @@ void DatabaseImpl::mergeCarriedDatabases() {
 }
 
 void DatabaseImpl::followForeignChanges() {
-    const std::uint64_t seen = generationSeen.load();
-    const std::uint64_t now = changes.load();
+    const std::uint64_t seen = globals.generationSeen();
+    const std::uint64_t now = globals.generation();
     // Without a usable counter file (a folder or a read-only file in its place) nothing says when another
     // process wrote: every object then reads the database's own change counter on each tick.
-    if (changes.isOpen() && now == seen) return;
+    if (globals.sharesGeneration() && now == seen) return;
     if (!lockHeld) {
-        const std::int64_t counter = cachedChangeCounter.load();
+        const std::int64_t counter = globals.cachedChangeCounter();
         followLockHolder();
         // The file could not be read (the holder may be setting it aside): again at the next tick.
         if (!readOnly) return;
-        foreignChangeFollowed = foreignChangeFollowed || cachedChangeCounter.load() != counter;
+        foreignChangeFollowed = foreignChangeFollowed || globals.cachedChangeCounter() != counter;
     } else {
         // The scan holds the trees; its end is a change of its own, after which the counter is read.
         if (isScanRunning()) return;
@@ -71,18 +71,7 @@ void DatabaseImpl::followForeignChanges() {
         if (change == ExternalChange::retry) return;
         foreignChangeFollowed = foreignChangeFollowed || change == ExternalChange::reloaded;
     }
-    std::uint64_t expected = seen;
-    generationSeen.compare_exchange_strong(expected, now);
-}
-
-void DatabaseImpl::announceChange() const {
-    if (!changes.isOpen()) return;
-    std::uint64_t before = changes.bump();
-    generationSeen.compare_exchange_strong(before, before + 1);
-}
-
-void DatabaseImpl::announceChangeOf(const AM_Sqlite::Connection& on) const {
-    if (!AM_Sqlite::inTransaction(on)) announceChange();
+    globals.markGenerationSeen(seen, now);
 }
 
 void DatabaseImpl::tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell) {

@@ -1,6 +1,3 @@
-#include <chrono>
-#include <thread>
-
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_Sqlite.h"
@@ -8,32 +5,12 @@
 // The row of main.globals that every object of the file follows: the change counter ("dbcc") and the stored
 // scan state, with the bracket of a sound-set installation and the look at another object's changes.
 namespace AM_Presets {
-namespace {
-
-constexpr int kChangeCounterTries = 10;
-constexpr auto kChangeCounterRetryDelay = std::chrono::milliseconds(10);
-
-} // namespace
-
 // ---- Change counter and scan state
-
-void DatabaseImpl::bumpChangeCounter(const AM_Sqlite::Connection& on) {
-    for (int attempt = 0; attempt < kChangeCounterTries; ++attempt) {
-        try {
-            AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
-            ++cachedChangeCounter;
-            announceChangeOf(on);
-            return;
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(kChangeCounterRetryDelay);
-        }
-    }
-}
 
 void DatabaseImpl::setScanState(std::int64_t value) {
     if (value < 0 || value > 3) return;
     AM_Sqlite::execute(connection, "UPDATE main.globals SET scan=" + std::to_string(value) + ";");
-    announceChange();
+    globals.announceChange();
 }
 
 int DatabaseImpl::getScanState() {
@@ -42,7 +19,7 @@ int DatabaseImpl::getScanState() {
         return stored >= 1 && stored <= 3 ? static_cast<int>(stored) : 0;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite exception: %s", e.what());
-        noteDamage(e);
+        recovery.noteDamage(e);
         return 1;
     }
 }
@@ -72,21 +49,17 @@ DatabaseImpl::ExternalChange DatabaseImpl::readExternalChange() {
     try {
         const std::int64_t counter =
             AM_Sqlite::queryInt64(readConnection(), "SELECT dbcc FROM main.globals;");
-        if (counter == cachedChangeCounter.load()) return ExternalChange::none;
+        if (counter == globals.cachedChangeCounter()) return ExternalChange::none;
         // Cached only once the trees are reloaded (when their table changed), so that a tick that finds
         // them busy tries again.
         if (foldersChanged(lockHeld ? connection : readConnection()) && !reloadFolderCaches())
             return ExternalChange::retry;
-        cachedChangeCounter = counter;
+        globals.noteChangeCounter(counter);
         return ExternalChange::reloaded;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return ExternalChange::retry;
     }
-}
-
-bool DatabaseImpl::holderIdle(const AM_Sqlite::Connection& on) const {
-    return lockHeld || readStoredScanState(on) == StoredScanState::complete;
 }
 
 } // namespace AM_Presets
