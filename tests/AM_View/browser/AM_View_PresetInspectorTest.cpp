@@ -82,7 +82,8 @@ protected:
     }
     std::vector<int64_t> tagsOf(const std::string& name) const {
         std::vector<int64_t> held;
-        for (const auto& [group, tags] : list->getDatabase()->getImpl().getPresetMeta(id(name)).tags)
+        for (const auto& [group, tags] :
+             list->getDatabase()->getImpl().presetRows().getPresetMeta(id(name)).tags)
             if (group != 0) held.insert(held.end(), tags.begin(), tags.end());
         std::sort(held.begin(), held.end());
         return held;
@@ -244,7 +245,7 @@ TEST_F(PresetInspector, PresetsOfTheOtherKindsShowTheirDatabaseTagsAsHeaders) {
         ASSERT_STREQ(inspector->getDescriptionLabel()->getText(), "Of Preset 1");
         const std::optional<int64_t> presetId = list->getDatabase()->getImpl().getPresetID(kinds / each.file);
         ASSERT_TRUE(presetId);
-        ASSERT_TRUE(list->getDatabase()->getImpl().addTag(*presetId, feature));
+        ASSERT_TRUE(list->getDatabase()->getImpl().presetRows().addTag(*presetId, feature));
         list->loadPresetFile(kinds / each.file);
         settle();
         EXPECT_EQ(list->getCurrentPresetId(), presetId) << "loaded";

@@ -97,7 +97,7 @@ struct TaggerEditor {
     int64_t id(const std::string& name) const { return impl().getPresetID(file(name)).value_or(-1); }
     std::vector<int64_t> tagsOf(const std::string& name) const {
         std::vector<int64_t> held;
-        for (const auto& [group, tags] : impl().getPresetMeta(id(name)).tags)
+        for (const auto& [group, tags] : impl().presetRows().getPresetMeta(id(name)).tags)
             if (group != 0) held.insert(held.end(), tags.begin(), tags.end());
         std::sort(held.begin(), held.end());
         return held;
@@ -272,7 +272,7 @@ TEST_F(PresetTagger, TheEleventhCategoryTagIsRefusedSwitchedBackOffAndTold) {
             if (ten.size() < 10 && sub != subGroups.back()) ten.push_back(tag.tagID);
     ASSERT_EQ(ten.size(), 10u);
     for (const int64_t tag : ten)
-        ASSERT_TRUE(editor->impl().addTag(editor->id("p3"), tag));
+        ASSERT_TRUE(editor->impl().presetRows().addTag(editor->id("p3"), tag));
     AM_View_PresetTagger* t = tagger("MetaCat");
     makeCurrent("p3");
     const auto last = static_cast<int32_t>(subGroups.size()) - 1;
@@ -401,7 +401,7 @@ TEST(PresetTaggerFlat, EveryTagOfTheHiddenSubGroupsHasACellInsideTheControl) {
     t->mouseDown({last.x + last.width / 2, last.y + last.height / 2}, 0);
     EXPECT_EQ(t->getSelectedTags(), std::vector<int64_t>{expected.back()});
     std::vector<int64_t> held;
-    for (const auto& [group, ids] : impl.getPresetMeta(preset).tags)
+    for (const auto& [group, ids] : impl.presetRows().getPresetMeta(preset).tags)
         if (group != 0) held.insert(held.end(), ids.begin(), ids.end());
     EXPECT_EQ(held, std::vector<int64_t>{expected.back()});
 }

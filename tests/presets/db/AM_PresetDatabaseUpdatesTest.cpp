@@ -229,11 +229,13 @@ TEST(AM_PresetDatabaseUpdates, AnotherObjectFollowsEachChangeOnceItIsCommitted) 
     ASSERT_TRUE(openHolderAndFollower(rig, holder, follower));
     AM_Presets::DatabaseImpl& held = holder->getImpl();
     AM_Presets::DatabaseImpl& following = follower->getImpl();
-    const std::string folder = held.getPresetPath(*held.getPresetID(rig.presets / "a.h2p"));
+    const std::string folder = held.presetRows().getPresetPath(*held.getPresetID(rig.presets / "a.h2p"));
     const auto named = [&](AM_Presets::DatabaseImpl& on, const char* name) {
-        return on.findPresetID(name, AM_Presets::kH2p, folder).has_value();
+        return on.presetRows().findPresetID(name, AM_Presets::kH2p, folder).has_value();
     };
-    const auto idOf = [&](const char* name) { return *held.findPresetID(name, AM_Presets::kH2p, folder); };
+    const auto idOf = [&](const char* name) {
+        return *held.presetRows().findPresetID(name, AM_Presets::kH2p, folder);
+    };
     held.onTimer();
     following.onTimer();
     held.takeForeignChange();
@@ -252,7 +254,8 @@ TEST(AM_PresetDatabaseUpdates, AnotherObjectFollowsEachChangeOnceItIsCommitted) 
          [&] { return named(held, "b2") && !named(held, "b"); }},
         {"the holder deletes", held, following, [&] { held.deletePreset(idOf("c"), false); },
          [&] { return !named(following, "c"); }},
-        {"a follower deletes", following, held, [&] { following.deletePresets({idOf("d")}, false); },
+        {"a follower deletes", following, held,
+         [&] { following.presetRows().deletePresets({idOf("d")}, false); },
          [&] { return !named(held, "d"); }},
     };
     for (const auto& change : changes) {

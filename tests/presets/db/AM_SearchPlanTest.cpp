@@ -61,7 +61,7 @@ TEST(AM_SearchPlan, ACountOfCommonWordsWithTagsMergesTheirListsAndCountsTheSame)
         fixture.idsOf(first.buildListSql(catalogue, std::nullopt, std::nullopt, false));
     ASSERT_FALSE(found.empty());
     ASSERT_TRUE(fixture.impl().deletePreset(found.front(), true));
-    ASSERT_TRUE(fixture.impl().addTag(found.front(), tagID("Warm")));
+    ASSERT_TRUE(fixture.impl().presetRows().addTag(found.front(), tagID("Warm")));
 
     const struct {
         const char* typed;

@@ -53,7 +53,8 @@ struct SearchFixture {
         rig.open(*database);
         PresetDatabaseRig::waitForScan(*database);
         impl().onTimer();
-        const auto ids = impl().queryStrings("SELECT presetID FROM main.presets ORDER BY presetID;");
+        const auto ids =
+            impl().presetRows().queryStrings("SELECT presetID FROM main.presets ORDER BY presetID;");
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const std::int64_t id = std::stoll(ids[i]);
             if (i % 17 == 3)

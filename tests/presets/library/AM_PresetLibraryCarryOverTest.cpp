@@ -69,7 +69,7 @@ struct CarriedPlaces {
                               .findGroupByName("Character", AM_Tags::compareExactly)
                               ->tags.at(static_cast<std::size_t>(place))
                               .tagID;
-            ASSERT_TRUE(impl.addTag(*impl.getPresetID(factory("Spin")), tags[place]));
+            ASSERT_TRUE(impl.presetRows().addTag(*impl.getPresetID(factory("Spin")), tags[place]));
         }
         fs::last_write_time(file, fs::file_time_type::clock::now() - age);
     }
@@ -131,7 +131,8 @@ TEST(AM_PresetLibraryCarryOver, FavouritesAndTagsOfEveryPlaceAreInTheLibrary) {
                                                       places.ownPreset(place).filename());
                     ASSERT_TRUE(own);
                     EXPECT_EQ(impl.getFavouriteMark(*own), CarriedPlaces::ownMark(place));
-                    EXPECT_TRUE(impl.hasTag(*impl.getPresetID(places.factory("Spin")), places.tags[place]));
+                    EXPECT_TRUE(impl.presetRows().hasTag(*impl.getPresetID(places.factory("Spin")),
+                                                         places.tags[place]));
                 }
                 EXPECT_EQ(impl.getFavouriteMark(*impl.getPresetID(places.factory("Tape"))),
                           CarriedPlaces::tapeMark(newest));

@@ -52,7 +52,8 @@ struct MetaLibrary {
     // The file as a rewrite from the database writes it: the header of the database's meta data in front
     // of the original body, byte for byte.
     std::string rewritten(const std::string& relative) const {
-        return AM_Presets::buildMetaHeader(impl().getPresetMeta(id(relative)), catalogue()) + kBody;
+        return AM_Presets::buildMetaHeader(impl().presetRows().getPresetMeta(id(relative)), catalogue()) +
+               kBody;
     }
     // Loads the preset as the current one.
     void makeCurrent(const std::string& relative) { list->loadPresetFile(file(relative)); }

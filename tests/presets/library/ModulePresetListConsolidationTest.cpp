@@ -20,7 +20,7 @@ TEST(ModulePresetListConsolidation, AFolderAndItsParentAreWrittenOncePerPresetIn
     ASSERT_TRUE(library.ready);
     ModulePresetList& list = *library.list;
     for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p", "Bob/q1.h2p"})
-        library.impl().setPresetField(library.id(preset), 7, "Vault");
+        library.impl().presetRows().setPresetField(library.id(preset), 7, "Vault");
     const std::string fxpBefore = MetaLibrary::bytes(library.file("Tags/ours.fxp"));
     const std::string nksBefore = MetaLibrary::bytes(library.file("Tags/sound.nksf"));
     const std::string p1Before = MetaLibrary::bytes(library.file("Tags/p1.h2p"));
@@ -108,8 +108,8 @@ TEST(ModulePresetListConsolidation, AFavouritesImportReplacesTheChosenMarksAndAB
     const auto theirs = library.rig.home.path() / "theirs.ziv-fav";
     const auto broken = library.rig.home.path() / "broken.ziv-fav";
     setMarks(library, {1, 1, -1, -1});
-    ASSERT_TRUE(library.impl().writeFavouritesFile(ours, "ZIVO", "Wendelgram", "Wendelgram", 1));
-    ASSERT_TRUE(library.impl().writeFavouritesFile(theirs, "ZIVO", "Other", "Other"));
+    ASSERT_TRUE(library.impl().favouriteMarks().writeFile(ours, "ZIVO", "Wendelgram", "Wendelgram", 1));
+    ASSERT_TRUE(library.impl().favouriteMarks().writeFile(theirs, "ZIVO", "Other", "Other", std::nullopt));
     std::ofstream(broken) << "{\"file_type\": \"favourites\", ";
     const std::vector<int> before{-1, 2, 1, 3};
 

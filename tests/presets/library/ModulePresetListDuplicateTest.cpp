@@ -229,7 +229,7 @@ TEST(ModulePresetListDuplicate, UnpackedFilesAreIndexedWithTheirOriginsMarksAndA
                                           {std::nullopt, library.local("Pads/Soft.h2p")});
     EXPECT_EQ(library.id(known), knownId);
     EXPECT_EQ(library.mark(known), 2);
-    EXPECT_EQ(library.impl().getPresetMeta(knownId).author, "New");
+    EXPECT_EQ(library.impl().presetRows().getPresetMeta(knownId).author, "New");
     EXPECT_EQ(library.rows("Pad"), "Pad|\\Local\\Pads\n");
     EXPECT_EQ(library.mark(library.local("Pads/Fresh.h2p")), 3) << "the origin's mark";
     EXPECT_EQ(library.mark(library.local("Pads/Plain.h2p")), -1);
@@ -267,7 +267,7 @@ TEST(ModulePresetListDuplicate, ADroppedFileIsIndexedOnceAndOneReplacingAKnownPr
     }
     EXPECT_EQ(library.id(soft), softId);
     EXPECT_EQ(library.mark(soft), 3);
-    EXPECT_EQ(library.impl().getPresetMeta(softId).author, "Dropped");
+    EXPECT_EQ(library.impl().presetRows().getPresetMeta(softId).author, "Dropped");
 }
 
 } // namespace module_preset_list_duplicate

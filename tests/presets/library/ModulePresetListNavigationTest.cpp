@@ -132,7 +132,8 @@ public:
     std::vector<PresetListItem> getPresets() override {
         std::vector<AM_Presets::PresetEntry> entries;
         for (const int64_t id : ids)
-            if (auto entry = database->getImpl().getPresetInfo(id)) entries.push_back(std::move(*entry));
+            if (auto entry = database->getImpl().presetRows().getPresetInfo(id))
+                entries.push_back(std::move(*entry));
         return buildPresetListItems(this, std::move(entries));
     }
 

@@ -785,9 +785,9 @@ TEST(PresetFileFolderDrops, ALargeArchiveIsIndexedABoundedBatchPerTick) {
     for (std::size_t index = 0; index < count; ++index)
         writeFile(library.sources / "content/Many" / ("P" + std::to_string(index) + ".h2p"), kOurPreset);
     const fs::path archive = zipOf(library.sources / "content", library.sources / "many.zip");
-    AM_Presets::DatabaseImpl& database = library.list->getDatabase()->getImpl();
+    AM_Presets::DatabaseRows& indexed = library.list->databaseView().rows();
     const auto rows = [&] {
-        return static_cast<std::size_t>(database.queryInt64("SELECT count(*) FROM main.presets;"));
+        return static_cast<std::size_t>(indexed.queryInt64("SELECT count(*) FROM main.presets;"));
     };
     const std::size_t before = rows();
     Drag drag;
@@ -808,7 +808,7 @@ TEST(PresetFileFolderDrops, ALargeArchiveIsIndexedABoundedBatchPerTick) {
     EXPECT_EQ(rows(), before + count);
     EXPECT_EQ(perTick, (std::vector<std::size_t>{batch, batch, 50}));
     EXPECT_NE(library.folder("\\Local\\Pads\\Many"), nullptr);
-    EXPECT_TRUE(database.getPresetID(library.file("Pads/Many/P0.h2p")));
+    EXPECT_TRUE(indexed.getPresetID(library.file("Pads/Many/P0.h2p")));
 }
 
 TEST(PresetFileFolderDrops, ClosingTheListWhileAnArchiveUnpacksStopsAndWaitsForIt) {

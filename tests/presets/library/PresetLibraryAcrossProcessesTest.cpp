@@ -189,7 +189,7 @@ void expectEachSaveListedAtOnce(bool firstHolds) {
     list->loadPresetFile(mine);
     ASSERT_EQ(list->getSelection(), std::vector<fs::path>{mine});
     ASSERT_TRUE(list->getCurrentPresetId().has_value());
-    const auto inspect = [&] { impl.getPresetMeta(*list->getCurrentPresetId()); };
+    const auto inspect = [&] { impl.presetRows().getPresetMeta(*list->getCurrentPresetId()); };
     inspect();
     steps.tell("first-ready");
 

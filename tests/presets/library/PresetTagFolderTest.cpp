@@ -41,7 +41,7 @@ struct TagFolderLibrary {
         if (!ready) return;
         impl().setFavouriteMark(id("Bass/Deep.h2p"), 0);
         impl().setFavouriteMark(id("Pads/Cold.h2p"), 2);
-        impl().addTag(id("Bass/Plain.h2p"), 15000);
+        impl().presetRows().addTag(id("Bass/Plain.h2p"), 15000);
     }
     void write(const std::string& relative, const std::string& meta) const {
         fs::create_directories(file(relative).parent_path());

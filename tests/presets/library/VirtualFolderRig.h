@@ -34,7 +34,7 @@ struct VirtualFolderLibrary {
         writeH2p("Misc/m3.h2p", "\xC3\x89mile", "Zed");
         list = rig.create("Presets", "main");
         ready = PresetLibraryRig::tickUntilReady(*list);
-        if (ready) impl().setPresetField(id("Misc/m1.h2p"), 1, "[no Author]");
+        if (ready) impl().presetRows().setPresetField(id("Misc/m1.h2p"), 1, "[no Author]");
     }
     void writeH2p(const std::string& relative, const std::string& author, const std::string& bank) const {
         std::filesystem::create_directories(file(relative).parent_path());
