@@ -77,8 +77,9 @@ void moveFolderOf10000PresetsThereAndBack(benchmark::State& state) {
         library.list.moveIntoFolder({library.local() / "A" / "Big"}, library.folderAt(library.local() / "B"));
         library.list.moveIntoFolder({library.local() / "B" / "Big"}, library.folderAt(library.local() / "A"));
     }
-    state.counters["presets in A/Big"] = static_cast<double>(
-        library.database->getImpl().queryInt64("SELECT COUNT(*) FROM presets WHERE path='\\Local\\A\\Big';"));
+    state.counters["presets in A/Big"] =
+        static_cast<double>(library.database->getImpl().presetRows().queryInt64(
+            "SELECT COUNT(*) FROM presets WHERE path='\\Local\\A\\Big';"));
 }
 
 BENCHMARK(moveFolderOf10000PresetsThereAndBack)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -93,10 +94,11 @@ void copyFolderOf1000Presets(benchmark::State& state) {
         library.list.copyIntoFolder({library.local() / "Source"},
                                     library.folderAt(library.local() / "Copies"));
         state.PauseTiming();
-        state.counters["rows of the copy"] = static_cast<double>(library.database->getImpl().queryInt64(
-            "SELECT COUNT(*) FROM presets WHERE path='\\Local\\Copies\\Source';"));
+        state.counters["rows of the copy"] =
+            static_cast<double>(library.database->getImpl().presetRows().queryInt64(
+                "SELECT COUNT(*) FROM presets WHERE path='\\Local\\Copies\\Source';"));
         fs::remove_all(library.local() / "Copies" / "Source");
-        library.database->getImpl().removeFolder("\\Local\\Copies\\Source");
+        library.database->getImpl().presetRows().removeFolder("\\Local\\Copies\\Source");
         library.database->getImpl().recreateFolderCache();
         library.list.rebuildFolderTree();
         state.ResumeTiming();

@@ -124,7 +124,7 @@ struct ForeignSaveLibrary {
                               ("Saved " + std::to_string(saved) + ".h2p");
         ++saved;
         std::ofstream(file, std::ios::binary) << "/*@Meta\nAuthor:\n'Bo'\n*/\n#AM=Wendelgram\n#cm=main\n";
-        return follower->getImpl().addPresetFile(file).second;
+        return follower->getImpl().presetRows().addPresetFile(file).second;
     }
 
     // One tick of the holder's editor; answers its GUI-thread CPU seconds.

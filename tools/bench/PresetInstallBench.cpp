@@ -63,7 +63,8 @@ struct InstallLibrary {
         database->getImpl().abortScan(); // joins the ended scan
         database->getImpl().onTimer();
         for (int i = 0; i < kExisting; ++i)
-            mine.push_back(*database->getImpl().getPresetID(presets / "Mine" / fileName("m", i)));
+            mine.push_back(
+                *database->getImpl().presetRows().getPresetID(presets / "Mine" / fileName("m", i)));
     }
 
     std::vector<fs::path> writeSet(int files) const {
@@ -77,7 +78,7 @@ struct InstallLibrary {
     }
 
     void removeSet() const {
-        database->getImpl().removeFolder("User\\Set");
+        database->getImpl().presetRows().removeFolder("User\\Set");
         fs::remove_all(presets / "Set");
     }
 
@@ -125,8 +126,9 @@ void BM_InstallWhileMarking(benchmark::State& state) {
         double installSeconds = 0;
         while (!done.load()) {
             const auto markStart = std::chrono::steady_clock::now();
-            rig.database->getImpl().setFavouriteMark(rig.mine[marks % rig.mine.size()],
-                                                     static_cast<int>(marks % 5));
+            rig.database->getImpl().favouriteMarks().setMark(rig.database->getImpl().writeConnection(),
+                                                             rig.mine[marks % rig.mine.size()],
+                                                             static_cast<int>(marks % 5));
             longest = std::max(longest, secondsSince(markStart));
             ++marks;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

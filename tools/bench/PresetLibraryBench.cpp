@@ -48,7 +48,7 @@ public:
     int getPresetCount() override {
         const auto start = std::chrono::steady_clock::now();
         ModulePresetList* list = getModulePresetList();
-        const auto count = list->getDatabase()->getImpl().queryInt64(
+        const auto count = list->getDatabase()->getImpl().presetRows().queryInt64(
             AM_Presets::buildFolderCountSql(list->showsJunk(), condition, std::nullopt));
         longestQuery = std::max(
             longestQuery,

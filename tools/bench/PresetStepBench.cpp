@@ -103,8 +103,8 @@ void nextPresetOverEmptyFolders(benchmark::State& state) {
         answer = list.loadNextPreset();
     }
     state.counters["answer"] = answer;
-    state.counters["presets"] =
-        static_cast<double>(library.database->getImpl().queryInt64("SELECT COUNT(*) FROM main.presets;"));
+    state.counters["presets"] = static_cast<double>(
+        library.database->getImpl().presetRows().queryInt64("SELECT COUNT(*) FROM main.presets;"));
 }
 
 BENCHMARK(nextPresetOverEmptyFolders)->Unit(benchmark::kMillisecond);

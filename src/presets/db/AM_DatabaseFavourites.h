@@ -17,10 +17,10 @@
 
 // The favourite marks of the preset database: each preset has at most one, a tag of the "Favourites" group
 // (0 is junk). Kept across a full rescan by a dump table, taken over from the old mark lists on a first
-// scan, and written to and read from favourites files. Private to the preset database: the database
-// object holds one and forwards to it.
+// scan, and written to and read from favourites files. Private to the preset database and the library: the
+// database object holds one, the handle calls it, and the preset library reaches it through its DatabaseView.
 //
-// Threads: as the database object's calls that forward to it; the calls on a given connection (`on`) run
+// Threads: [GUI thread] unless said; the calls on a given connection (`on`) run
 // on the thread that owns that connection (the scan's own on the scan thread).
 namespace AM_Presets {
 

@@ -11,7 +11,7 @@
 // told (and whether the folder tree is to be rebuilt or a scan to run) when the batch ends. Events that
 // come while the database is not ready are not applied: the batch is then noted as blocked, and a full
 // rescan finds what they changed. Private to the preset database: the database object holds one and
-// forwards the watcher's calls to it.
+// hands it out (fileSystemEvents) to whoever reports the watcher's events.
 //
 // Threads: [GUI thread], every call.
 namespace AM_Presets {

@@ -510,7 +510,7 @@ void Database::addPresetFolder(const std::filesystem::path& folder) {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file(error)) impl->addPresetFile(it->path());
+        if (it->is_regular_file(error)) impl->presetRows().addPresetFile(it->path());
 }
 
 std::int64_t Database::queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts) {
@@ -523,8 +523,8 @@ std::int64_t Database::queryInt64WithParams(const std::string& sql, const std::v
 }
 
 void Database::copyFavouriteMark(std::int64_t fromID, std::int64_t toID) {
-    if (const auto mark = impl->getFavouriteMark(fromID))
-        impl->setFavouriteMark(toID, static_cast<int>(*mark));
+    if (const auto mark = impl->favouriteMarks().markOf(fromID))
+        impl->favouriteMarks().setMark(impl->writeConnection(), toID, static_cast<int>(*mark));
 }
 
 void Database::notifyPresetFieldChanged(int field) {

@@ -20,8 +20,8 @@
 
 // The preset rows of the preset database: reading them, their tags and marks, the paths between the
 // database's folders and the file system's, the single files indexed or deleted, and the renames, moves and
-// field writes of presets and folders. Private to the preset database: the database object holds one and
-// forwards the calls the preset library and the handle make.
+// field writes of presets and folders. Private to the preset database and the library: the database object
+// holds one, the handle calls it, and the preset library reaches it through its DatabaseView.
 //
 // Threads: [GUI thread] unless said, on the owner's connection; errors are logged as stated per call.
 namespace AM_Presets {

@@ -66,65 +66,65 @@ void Database::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
 }
 
 bool Database::deletePreset(std::int64_t presetID) {
-    return impl->deletePreset(presetID, false);
+    return impl->presetRows().deletePreset(presetID, false);
 }
 
 std::pair<std::int64_t, bool> Database::reloadPreset(std::int64_t presetID,
                                                      const std::filesystem::path& file) {
-    impl->deletePreset(presetID, true);
-    return impl->addPresetFile(file, presetID);
+    impl->presetRows().deletePreset(presetID, true);
+    return impl->presetRows().addPresetFile(file, presetID);
 }
 
 std::vector<PresetEntry> Database::queryPresets(const std::string& sql, const PresetComparator& comparator) {
-    return impl->queryPresets(sql, comparator);
+    return impl->presetRows().queryPresets(sql, comparator);
 }
 
 std::vector<PresetEntry> Database::queryPresetsWithParams(const std::string& sql,
                                                           const std::vector<std::string>& texts,
                                                           const PresetComparator& comparator) {
-    return impl->queryPresetsWithParams(sql, texts, comparator);
+    return impl->presetRows().queryPresetsWithParams(sql, texts, comparator);
 }
 
 std::string Database::getPresetPath(std::int64_t presetID) {
-    return impl->getPresetPath(presetID);
+    return impl->presetRows().getPresetPath(presetID);
 }
 
 std::optional<PresetEntry> Database::getPresetInfo(std::int64_t presetID) {
-    return impl->getPresetInfo(presetID);
+    return impl->presetRows().getPresetInfo(presetID);
 }
 
 PresetMeta Database::getPresetMeta(std::int64_t presetID) {
-    return impl->getPresetMeta(presetID);
+    return impl->presetRows().getPresetMeta(presetID);
 }
 
 void Database::setPresetField(std::int64_t presetID, int field, const std::string& text) {
-    impl->setPresetField(presetID, field, text);
+    impl->presetRows().setPresetField(presetID, field, text);
 }
 
 void Database::setPresetPath(std::int64_t presetID, const std::string& databaseFolder) {
-    impl->setPresetPath(presetID, databaseFolder);
+    impl->presetRows().setPresetPath(presetID, databaseFolder);
 }
 
 void Database::renamePreset(std::int64_t presetID, const std::string& newName) {
-    impl->renamePreset(presetID, newName);
+    impl->presetRows().renamePreset(presetID, newName);
 }
 
 void Database::setFavouriteMark(std::int64_t presetID, int index) {
-    impl->setFavouriteMark(presetID, index);
+    impl->favouriteMarks().setMark(impl->writeConnection(), presetID, index);
 }
 
 std::int64_t Database::countTags(std::int64_t presetID) {
-    return impl->countTags(presetID);
+    return impl->presetRows().countTags(presetID);
 }
 
 std::string Database::getBank(int field, std::int64_t presetID) {
-    return impl->getBank(field, presetID);
+    return impl->presetRows().getBank(field, presetID);
 }
 
 bool Database::writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
                                    const std::string& mainProduct, const std::string& subProduct,
                                    std::optional<int> mark) {
-    return impl->writeFavouritesFile(file, manufacturer, mainProduct, subProduct, mark);
+    return impl->favouriteMarks().writeFile(file, manufacturer, mainProduct, subProduct, mark);
 }
 
 FavouritesReadResult Database::readFavouritesFile(const std::filesystem::path& file,
@@ -132,11 +132,11 @@ FavouritesReadResult Database::readFavouritesFile(const std::filesystem::path& f
                                                   const std::string& mainProduct,
                                                   const std::string& subProduct, std::optional<int> mark,
                                                   std::optional<int> targetMark) {
-    return impl->readFavouritesFile(file, manufacturer, mainProduct, subProduct, mark, targetMark);
+    return impl->favouriteMarks().readFile(file, manufacturer, mainProduct, subProduct, mark, targetMark);
 }
 
 void Database::removeFavouriteMarks(const std::optional<std::vector<int>>& marks) {
-    impl->removeFavouriteMarks(marks);
+    impl->favouriteMarks().removeMarks(marks);
 }
 
 bool Database::checkForExternalChange() {
@@ -303,7 +303,7 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
                                const std::filesystem::path& nksMappingPath, const OpenOptions& options) {
     const GlobalsCheck check = checkGlobals();
     // The marks live in the rows the rebuild below drops.
-    if (check == GlobalsCheck::remade) dumpFavourites(options.profile);
+    if (check == GlobalsCheck::remade) favourites.dump(options.profile);
     if (check == GlobalsCheck::current) {
         repairIndexes(connection);
         const auto tree = publishedFolders();
@@ -367,7 +367,7 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
         // statuses however it ends, so it leaves the stored state as it is: a start that finds nothing
         // changed writes nothing.
         if (!incremental) {
-            dumpFavourites(options.profile);
+            favourites.dump(options.profile);
             globals.writeScanState(connection, StoredScanState::rescan);
         }
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
@@ -445,7 +445,7 @@ bool DatabaseImpl::startScan(const ScanOptions& options) {
     if (!canStartScan()) return false;
     scanner.joinFinished();
     clock.restart();
-    if (!options.incremental && !dumpFavourites(options.profile)) {
+    if (!options.incremental && !favourites.dump(options.profile)) {
         AM_STD::debugPrint("ERROR: favourites could not be dumped; the rescan would lose them.\n");
         return false;
     }

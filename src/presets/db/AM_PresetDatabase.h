@@ -233,8 +233,9 @@ public:
     void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot);
     void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
     void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
-    // The database's own object, for the preset database and the preset library only (its header is
-    // private to them).
+    // The database's own object, for the preset database's own code and the preset library's one door to
+    // it (DatabaseView), and for the database's tests; its header is private to the database and the
+    // library.
     DatabaseImpl& getImpl() { return *impl; }
 
     bool deletePreset(std::int64_t presetID);

@@ -29,7 +29,6 @@
 #include "presets/db/AM_DatabaseServices.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
-#include "presets/db/AM_FilesystemObserver.h"
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetEntry.h"
@@ -40,8 +39,9 @@
 #include "presets/files/AM_PresetTypes.h"
 
 // The one class of the preset database, whose code is split by concern over the AM_PresetDatabase_*.cpp
-// files. Private to the preset database and the preset library (cmake/Layers.cmake): everything else
-// reaches the database through the handle in AM_PresetDatabase.h.
+// files. Private to the preset database and the preset library (cmake/Layers.cmake), where only its door
+// DatabaseView (PresetDatabaseView.h) reaches it: everything else reaches the database through the handle in
+// AM_PresetDatabase.h.
 //
 // The preset database: an SQLite file that indexes every preset file of the root folders with its meta
 // data and tags, shared by every plug-in instance of a process (one object per file) and by several
@@ -58,8 +58,7 @@ namespace AM_Presets {
 class Database;
 
 // The parts it holds reach it only through the interfaces of AM_DatabaseServices.h, which it implements.
-class DatabaseImpl : public AM_FilesystemObserver::Listener,
-                     private DatabaseConnections,
+class DatabaseImpl : private DatabaseConnections,
                      private DatabaseNotices,
                      private DatabaseFolderTrees,
                      private DatabaseStatementSlots {
@@ -70,7 +69,7 @@ public:
     // delegates are told about. Throws the SQLite exception of a failure. [GUI thread]
     DatabaseImpl(Database& owner, std::filesystem::path databasePath);
     // Aborts and joins a running scan, then releases the lock and closes the connections. [GUI thread]
-    ~DatabaseImpl() override;
+    ~DatabaseImpl();
     DatabaseImpl(const DatabaseImpl&) = delete;
     DatabaseImpl& operator=(const DatabaseImpl&) = delete;
 
@@ -213,93 +212,13 @@ public:
     // Both lists read again from their tables, then searchesChanged on every delegate. [GUI thread]
     void reloadSearchLists();
 
-    // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
-    // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
-    // or at once while a scan runs. [GUI thread]
-    bool dumpFavourites(bool verbose) { return favourites.dump(verbose); }
+    // ---- The preset rows, the favourite marks and the file-system events: parts of their own, whose headers
+    // say each call's thread and errors. The preset library reaches them through its DatabaseView, the handle
+    // and the tests here; they live as long as this object.
 
-    // ---- Rows, tags and marks, row reading, paths and file operations: see DatabaseRows, which says
-    // each call's thread and errors ([GUI thread] unless said).
-
-    bool deletePreset(std::int64_t presetID, bool keepMarks) {
-        return rows.deletePreset(presetID, keepMarks);
-    }
-    std::pair<std::int64_t, bool> addPresetFile(const std::filesystem::path& file,
-                                                std::optional<std::int64_t> presetID = std::nullopt) {
-        return rows.addPresetFile(file, presetID);
-    }
-    std::vector<std::pair<std::int64_t, bool>>
-    addPresetFiles(const std::vector<std::filesystem::path>& files) {
-        return rows.addPresetFiles(files);
-    }
-    bool deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks) {
-        return rows.deletePresets(presetIDs, keepMarks);
-    }
-    std::vector<std::int64_t> getPresetIDsByName(const std::string& name, const std::string& extension) {
-        return rows.getPresetIDsByName(name, extension);
-    }
-    std::optional<std::int64_t> findPresetID(const std::string& name, PresetType format,
-                                             const std::string& databaseFolder) {
-        return rows.findPresetID(name, format, databaseFolder);
-    }
-    std::optional<std::int64_t> getPresetID(const std::filesystem::path& file) {
-        return rows.getPresetID(file);
-    }
-    bool hasTag(std::int64_t presetID, std::int64_t tagID) { return rows.hasTag(presetID, tagID); }
-    bool addTag(std::int64_t presetID, std::int64_t tagID) { return rows.addTag(presetID, tagID); }
-    bool removeTag(std::int64_t presetID, std::int64_t tagID) { return rows.removeTag(presetID, tagID); }
-    bool removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest) {
-        return rows.removeTagsInRange(presetID, lowest, highest);
-    }
-    std::int64_t countTags(std::int64_t presetID) { return rows.countTags(presetID); }
-    // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it. False, logged,
-    // when it could not be written or `index` names no mark.
-    bool setFavouriteMark(std::int64_t presetID, int index) {
-        return favourites.setMark(connection, presetID, index);
-    }
-    std::optional<std::int64_t> getFavouriteMark(std::int64_t presetID) {
-        return favourites.markOf(presetID);
-    }
-    std::string getBank(int field, std::int64_t presetID) { return rows.getBank(field, presetID); }
-    void updateBankName(int field, const std::string& newValue, const std::string& oldValue) {
-        rows.updateBankName(field, newValue, oldValue);
-    }
-    std::vector<std::string> queryStrings(const std::string& sql) { return rows.queryStrings(sql); }
-    std::int64_t queryInt64(const std::string& sql) { return rows.queryInt64(sql); }
-    std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {}) {
-        return rows.queryPresets(sql, comparator);
-    }
-    std::vector<PresetEntry> queryPresetsWithParams(const std::string& sql,
-                                                    const std::vector<std::string>& texts,
-                                                    const PresetComparator& comparator = {}) {
-        return rows.queryPresetsWithParams(sql, texts, comparator);
-    }
-    std::string getPresetPath(std::int64_t presetID) { return rows.getPresetPath(presetID); }
-    std::optional<PresetEntry> getPresetInfo(std::int64_t presetID) { return rows.getPresetInfo(presetID); }
-    PresetMeta getPresetMeta(std::int64_t presetID) { return rows.getPresetMeta(presetID); }
-    std::string toDatabasePath(const std::filesystem::path& fileSystemPath) const {
-        return rows.toDatabasePath(fileSystemPath);
-    }
-    std::filesystem::path toFileSystemPath(const std::string& databasePath) const {
-        return rows.toFileSystemPath(databasePath);
-    }
-    std::pair<bool, std::int64_t> addPresetFileByName(const std::filesystem::path& folder,
-                                                      const std::string& name, const std::string& extension) {
-        return rows.addPresetFileByName(folder, name, extension);
-    }
-    void renamePreset(std::int64_t presetID, const std::string& newName) {
-        rows.renamePreset(presetID, newName);
-    }
-    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder) {
-        rows.setPresetPath(presetID, databaseFolder);
-    }
-    void renameFolder(const std::string& oldFolder, const std::string& newFolder, bool recreateCache) {
-        rows.renameFolder(oldFolder, newFolder, recreateCache);
-    }
-    void removeFolder(const std::string& databaseFolder) { rows.removeFolder(databaseFolder); }
-    void setPresetField(std::int64_t presetID, int field, const std::string& text) {
-        rows.setPresetField(presetID, field, text);
-    }
+    DatabaseRows& presetRows() { return rows; }
+    DatabaseFavourites& favouriteMarks() { return favourites; }
+    DatabaseFileEvents& fileSystemEvents() { return fileEvents; }
 
     // ---- The change counter and the stored scan state. [GUI thread] unless said
 
@@ -319,29 +238,6 @@ public:
     bool checkForExternalChange();
     std::int64_t getCachedChangeCounter() const { return globals.cachedChangeCounter(); }
 
-    // ---- Favourite files. [GUI thread]
-
-    // Writes the marks (the one given, else 1 to n-1) as a favourites file; false with a log line when
-    // it could not be written.
-    bool writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
-                             const std::string& mainProduct, const std::string& subProduct,
-                             std::optional<int> mark = std::nullopt) {
-        return favourites.writeFile(file, manufacturer, mainProduct, subProduct, mark);
-    }
-    // Applies a favourites file (the mark given, else all) as the marks of the presets it names, each on
-    // `targetMark` when given. A file that does not parse, or names another product, changes nothing.
-    FavouritesReadResult readFavouritesFile(const std::filesystem::path& file,
-                                            const std::string& manufacturer, const std::string& mainProduct,
-                                            const std::string& subProduct,
-                                            std::optional<int> mark = std::nullopt,
-                                            std::optional<int> targetMark = std::nullopt) {
-        return favourites.readFile(file, manufacturer, mainProduct, subProduct, mark, targetMark);
-    }
-    // Removes the marks listed (else every favourite mark, never junk) from every preset.
-    void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt) {
-        favourites.removeMarks(marks);
-    }
-
     // ---- Scans and file changes.
 
     // Starts a scan (a full rescan unless `options.incremental`) when the object is ready or opening, holds
@@ -354,27 +250,6 @@ public:
                           const FileChangeProgress& progress) {
         installChanges.applyFileChanges(updatedFiles, addedFiles, progress);
     }
-
-    // File-system events of a watcher; applied only by the lock holder while ready. [GUI thread]
-    void fileCreated(const std::filesystem::path& path, int kind) override {
-        fileEvents.fileCreated(path, kind);
-    }
-    void fileRemoved(const std::filesystem::path& path, int kind) override {
-        fileEvents.fileRemoved(path, kind);
-    }
-    void fileModified(const std::filesystem::path& path, int kind) override {
-        fileEvents.fileModified(path, kind);
-    }
-    void fileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
-                     int kind) override {
-        fileEvents.fileRenamed(oldPath, newPath, kind);
-    }
-    void fileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
-                   int kind) override {
-        fileEvents.fileMoved(oldPath, newPath, kind);
-    }
-    void beginChanges() override { fileEvents.beginChanges(); }
-    void endChanges(bool inconclusive) override { fileEvents.endChanges(inconclusive); }
 
 private:
     bool isInMemory() const { return databasePath == ":memory:"; }

@@ -7,7 +7,8 @@
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_DatabaseRows.h"
+#include "presets/library/PresetDatabaseView.h"
 
 namespace AM_PresetFileOperations {
 namespace {
@@ -102,7 +103,7 @@ Result renamePreset(AM_Presets::Database& database, std::int64_t presetID, const
 Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
                   const std::filesystem::path& targetFolder) {
     const std::filesystem::path file = presetFile(database, presetID);
-    const std::string databaseFolder = database.getImpl().toDatabasePath(targetFolder);
+    const std::string databaseFolder = AM_Presets::DatabaseView(database).rows().toDatabasePath(targetFolder);
     if (file.empty() || databaseFolder.empty()) return Result::notFound;
     const Result result = moveOnDisk(file, targetFolder / file.filename());
     if (result == Result::done) database.setPresetPath(presetID, databaseFolder);
@@ -112,16 +113,16 @@ Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
 Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
                   const std::filesystem::path& target, std::error_code& error) {
     error.clear();
-    AM_Presets::DatabaseImpl& impl = database.getImpl();
-    const std::string from = impl.toDatabasePath(folder);
-    const std::string to = impl.toDatabasePath(target);
+    const AM_Presets::DatabaseView view(database);
+    const std::string from = view.rows().toDatabasePath(folder);
+    const std::string to = view.rows().toDatabasePath(target);
     if (from.empty() || to.empty() || !std::filesystem::is_directory(folder, error)) {
         error.clear();
         return Result::notFound;
     }
     if (isBelow(target, folder) && !sameFile(folder, target)) return Result::intoOwnSubtree;
     const Result result = moveOnDisk(folder, target, error);
-    if (result == Result::done) impl.renameFolder(from, to, true);
+    if (result == Result::done) view.rows().renameFolder(from, to, true);
     return result;
 }
 
@@ -132,11 +133,11 @@ Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& f
 }
 
 Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder) {
-    const std::string databaseFolder = database.getImpl().toDatabasePath(folder);
+    const std::string databaseFolder = AM_Presets::DatabaseView(database).rows().toDatabasePath(folder);
     if (databaseFolder.empty()) return Result::notFound;
     // The library never erases a user's file: the folder goes to the Trash, from where it can come back.
     if (!AM_FilesystemSupport::moveToRecycleBin(folder)) return Result::failed;
-    database.getImpl().removeFolder(databaseFolder);
+    AM_Presets::DatabaseView(database).rows().removeFolder(databaseFolder);
     return Result::done;
 }
 

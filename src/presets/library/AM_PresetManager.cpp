@@ -14,9 +14,11 @@
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "platform/posix/ProcessId.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_FolderCacheNode.h"
+#include "presets/db/AM_Sqlite.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetLibraryTree.h"
 
 namespace fs = std::filesystem;
@@ -173,7 +175,7 @@ AM_PresetManager::~AM_PresetManager() {
 
 void AM_PresetManager::releaseDatabases() {
     for (const auto& database : databases)
-        for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+        for (AM_Presets::DatabaseUpdatesDelegate* delegate : AM_Presets::DatabaseView(*database).delegates())
             delegate->detachDatabase(*database);
     databases.clear();
 }
@@ -207,7 +209,8 @@ std::string stripModuleSubPath(const char* name) {
 
 std::shared_ptr<AM_Presets::Database> AM_PresetManager::openDatabase(const fs::path& databaseFile) {
     for (const auto& database : databases) {
-        const char* name = sqlite3_db_filename(database->getImpl().writeConnection().get(), "main");
+        const char* name =
+            sqlite3_db_filename(AM_Presets::DatabaseView(*database).connection().get(), "main");
         if (name != nullptr && *name != '\0' && samePath(name, databaseFile)) return database;
     }
     std::shared_ptr<AM_Presets::Database> database;
@@ -233,8 +236,8 @@ std::shared_ptr<AM_Presets::Database>
 AM_PresetManager::setUpPresetLibrary(const AM_PresetLibraryFolders& folders,
                                      const AM_Presets::OpenOptions& options) {
     auto database = openDatabase(folders.databaseFile);
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
-    if (impl.getState() != AM_Presets::DatabaseState::constructed) return database;
+    const AM_Presets::DatabaseView view(*database);
+    if (view.state() != AM_Presets::DatabaseState::constructed) return database;
     // The roots carry the tree paths of the domain folders, so that a preset's stored folder is the tree
     // path the folders ask for.
     const std::pair<const char*, const std::optional<fs::path>*> domains[] = {
@@ -242,7 +245,7 @@ AM_PresetManager::setUpPresetLibrary(const AM_PresetLibraryFolders& folders,
     for (const auto& [root, folder] : domains)
         if (*folder) database->addRootFolder(root, **folder);
     try {
-        impl.open(folders.tagList, folders.nksMapping, options);
+        view.open(folders.tagList, folders.nksMapping, options);
     } catch (const std::exception& e) {
         AM_STD::debugPrint(fmt::format("ERROR: preset database could not be opened at {}, {}\n",
                                        folders.databaseFile.string(), e.what())
@@ -250,7 +253,7 @@ AM_PresetManager::setUpPresetLibrary(const AM_PresetLibraryFolders& folders,
     }
     // A damaged file set aside at open is told once, here, and so is what the carry-over of an older data
     // folder left behind.
-    if (const std::string notice = impl.takeUserNotice(); !notice.empty())
+    if (const std::string notice = view.takeUserNotice(); !notice.empty())
         AM_Dialog::showMessageBox("Preset Database", notice, 0, 0);
     if (const std::string notice = AM_DataFolder::takeUserNotice(); !notice.empty())
         AM_Dialog::showMessageBox("Your Presets", notice, 0, 0);
@@ -299,7 +302,7 @@ void AM_PresetManager::setUpPresetLibrary(ModulePresetList& list, PresetListKind
     options.slow = preferences.get(PresetBrowserPreference::slowPresetScan);
     // The list ticks the database itself (ModulePresetList::onTimer), so it needs no timer of its own.
     list.attachDatabase(setUpPresetLibrary(folders, options));
-    const auto cache = list.getDatabase()->getImpl().publishedFolders();
+    const auto cache = list.databaseView().publishedFolders();
     if (cache != nullptr && !cache->children.empty()) list.rebuildFolderTree();
     addVirtualFolders(list);
     list.showFolder(firstShownFolder(shownLocal, shownUser, shownFactory), true);

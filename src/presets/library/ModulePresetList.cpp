@@ -8,8 +8,8 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "platform/posix/FileBackup.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
@@ -151,7 +151,7 @@ void ModulePresetList::showJunkChanged() {
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([](PresetFolder* folder) { folder->onTagsChanged(0, 0); });
     if (database)
-        database->getImpl().notifyPresetsChanged();
+        databaseView().notifyPresetsChanged();
     else
         requestRefresh();
     readCurrentFolder();
@@ -251,22 +251,23 @@ void ModulePresetList::setCurrentPreset(const char* presetName, const char* exte
 }
 
 void ModulePresetList::findCurrentPresetInDatabase() {
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view = databaseView();
     if (!currentFolderPath.empty() && rootFolder != nullptr &&
         rootFolder->findFolderByPath(currentFolderPath, true) != nullptr) {
-        currentPresetId =
-            impl.findPresetID(currentPresetName, AM_Presets::presetTypeFromExtension(currentPresetExtension),
-                              currentFolderPath);
+        currentPresetId = view.rows().findPresetID(
+            currentPresetName, AM_Presets::presetTypeFromExtension(currentPresetExtension),
+            currentFolderPath);
         return;
     }
     if (currentPresetId) return;
-    const std::vector<std::int64_t> ids = impl.getPresetIDsByName(currentPresetName, currentPresetExtension);
+    const std::vector<std::int64_t> ids =
+        view.rows().getPresetIDsByName(currentPresetName, currentPresetExtension);
     if (ids.empty()) return;
     currentPresetId = ids.front();
     const bool listed = std::any_of(presets.begin(), presets.end(), [this](const PresetListItem& item) {
         return item.getEntry() != nullptr && item.getEntry()->presetID == *currentPresetId;
     });
-    if (!listed) currentFolderPath = impl.getPresetPath(*currentPresetId);
+    if (!listed) currentFolderPath = view.rows().getPresetPath(*currentPresetId);
 }
 
 // ---- Commands
@@ -283,7 +284,7 @@ void ModulePresetList::hideEmptyFolders() {
         onFolderCacheChanged(true);
         return;
     }
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
         delegate->folderCacheChanged(*database, true);
 }
 
@@ -296,7 +297,7 @@ void ModulePresetList::toggleTagInspector() {
 
 bool ModulePresetList::isDatabaseUsable() const {
     if (!database) return false;
-    const AM_Presets::DatabaseState state = database->getImpl().getState();
+    const AM_Presets::DatabaseState state = databaseView().state();
     return state == AM_Presets::DatabaseState::ready || state == AM_Presets::DatabaseState::readingFiles ||
            state == AM_Presets::DatabaseState::rescanning;
 }
@@ -315,17 +316,17 @@ bool ModulePresetList::onTimer() {
     finishArchiveDrop();
     if (consolidation->isRunning()) consolidation->continueFor(PresetConsolidation::kSlice);
     if (!database) return true;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
-    impl.onTimer();
+    const AM_Presets::DatabaseView view = databaseView();
+    view.onTimer();
     // Told where the user looks at the library: the merge of older databases ends after its first scan.
-    if (const std::string notice = owner != nullptr ? impl.takeCarriedNotice() : std::string();
+    if (const std::string notice = owner != nullptr ? view.takeCarriedNotice() : std::string();
         !notice.empty())
         owner->showPresetListMessageBox("Your Presets", notice.c_str());
     // This process's changes reach the delegates as they are made; another process's (the holder's, or a
     // save of a process without the lock) when a tick followed them.
-    if (impl.takeForeignChange()) {
-        impl.notifyFoldersChanged();
-        impl.notifyPresetsChanged();
+    if (view.takeForeignChange()) {
+        view.notifyFoldersChanged();
+        view.notifyPresetsChanged();
     }
     return true;
 }
@@ -334,7 +335,7 @@ bool ModulePresetList::isQuiet() const {
     if (presetChanges.isWaiting() || diskChangesEnded.load() != 0 || archiveDrop != nullptr ||
         consolidation->isRunning())
         return false;
-    return !database || database->getImpl().isSettled();
+    return !database || databaseView().isSettled();
 }
 
 void ModulePresetList::requestRefresh() {
@@ -408,7 +409,7 @@ void ModulePresetList::tagsChanged(AM_Presets::Database&) {
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([](PresetFolder* folder) { folder->onTagsChanged(0, 0); });
     if (database)
-        database->getImpl().notifyPresetsChanged(this);
+        databaseView().notifyPresetsChanged(this);
     else
         onPresetsChanged();
     reloadCurrentFolder(true);
@@ -420,10 +421,10 @@ void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int field) {
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([field](PresetFolder* folder) { folder->onPresetFieldChanged(field); });
     if (database) {
-        for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+        for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
             delegate->folderCacheChanged(*database, true);
-        database->getImpl().notifyFoldersChanged(this);
-        database->getImpl().notifyPresetsChanged(this);
+        databaseView().notifyFoldersChanged(this);
+        databaseView().notifyPresetsChanged(this);
     } else {
         onFolderCacheChanged(true);
         onFoldersChanged();

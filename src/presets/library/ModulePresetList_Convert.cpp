@@ -13,7 +13,6 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
@@ -176,7 +175,7 @@ bool ModulePresetList::runConversion(const ConversionPlan& plan) {
     }
     AM_STD::debugPrintf("ModulePresetList::convertPresets: %d of %d presets converted", saved, processed);
     if (database)
-        database->getImpl().notifyFoldersChanged();
+        databaseView().notifyFoldersChanged();
     else
         onFoldersChanged();
     return true;

@@ -10,8 +10,11 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "platform/posix/OutputFile.h"
+#include "presets/db/AM_DatabaseFavourites.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_Sqlite.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
@@ -101,9 +104,10 @@ void ModulePresetList::loadPresetFile(const std::filesystem::path& file) {
     }
     const PresetListUndoStep undo(owner);
     if (database) {
-        AM_Presets::DatabaseImpl& impl = database->getImpl();
-        currentPresetId = impl.getPresetID(file);
-        currentPresetFolderPath = currentPresetId ? impl.toDatabasePath(file.parent_path()) : std::string();
+        const AM_Presets::DatabaseView view = databaseView();
+        currentPresetId = view.rows().getPresetID(file);
+        currentPresetFolderPath =
+            currentPresetId ? view.rows().toDatabasePath(file.parent_path()) : std::string();
     }
     currentPresetName = file.stem().string();
     currentPresetExtension = file.extension().string();
@@ -231,21 +235,22 @@ void ModulePresetList::notifyListChanged(int32_t value) {
 }
 
 bool ModulePresetList::isTagInspectorVisible() {
-    if (isDatabaseUsable() && database->getImpl().tagCatalogue().groups.size() <= 1) return false;
+    if (isDatabaseUsable() && databaseView().tagCatalogue().groups.size() <= 1) return false;
     return preferences->get(PresetBrowserPreference::showTagInspector);
 }
 
 // ---- Favourite marks
 
 void ModulePresetList::setFavouriteMark(const std::vector<PresetListItem*>& items, int mark) {
-    if (!database || database->getImpl().getState() != AM_Presets::DatabaseState::ready) return;
+    if (!database || databaseView().state() != AM_Presets::DatabaseState::ready) return;
+    const AM_Presets::DatabaseView view = databaseView();
     for (PresetListItem* item : items) {
         AM_Presets::PresetEntry* entry = item != nullptr ? item->getEntry() : nullptr;
         if (entry == nullptr) continue;
         // The list shows the mark the index holds: a mark that could not be written is not shown.
-        if (database->getImpl().setFavouriteMark(entry->presetID, mark)) entry->favouriteMark = mark;
+        if (view.favourites().setMark(view.connection(), entry->presetID, mark)) entry->favouriteMark = mark;
     }
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
         delegate->tagsChanged(*database);
 }
 
@@ -275,24 +280,24 @@ void collectPresetFiles(const std::filesystem::path& start, std::vector<platform
 } // namespace
 
 int ModulePresetList::setFavouriteMarkOfPaths(const std::vector<std::filesystem::path>& paths, int mark) {
-    if (!database || database->getImpl().getState() != AM_Presets::DatabaseState::ready) return 0;
+    if (!database || databaseView().state() != AM_Presets::DatabaseState::ready) return 0;
     std::vector<std::filesystem::path> files;
     for (const std::filesystem::path& path : paths) {
         std::vector<platform::FileIdentity> walkPath;
         collectPresetFiles(path, walkPath, files);
     }
     int marked = 0;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view = databaseView();
     for (const std::filesystem::path& file : files) {
-        const std::optional<std::int64_t> id = impl.getPresetID(file);
-        if (!id || !impl.setFavouriteMark(*id, mark)) continue;
+        const std::optional<std::int64_t> id = view.rows().getPresetID(file);
+        if (!id || !view.favourites().setMark(view.connection(), *id, mark)) continue;
         ++marked;
         for (PresetListItem& item : presets)
             if (item.getEntry() != nullptr && item.getEntry()->presetID == *id)
                 item.getEntry()->favouriteMark = mark;
     }
     if (marked > 0)
-        for (AM_Presets::DatabaseUpdatesDelegate* delegate : impl.updatesDelegates())
+        for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
             delegate->tagsChanged(*database);
     return marked;
 }
@@ -301,33 +306,33 @@ int ModulePresetList::setFavouriteMarkOfPaths(const std::vector<std::filesystem:
 // an import never costs the marks that were there.
 void ModulePresetList::importFavouritesFile(const std::filesystem::path& file, bool clearFirst, int mark,
                                             bool singleMark) {
-    if (!database || database->getImpl().getState() != AM_Presets::DatabaseState::ready) return;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    if (!database || databaseView().state() != AM_Presets::DatabaseState::ready) return;
+    const AM_Presets::DatabaseView view = databaseView();
     const ProcessDescription* identity = owner != nullptr ? owner->getPresetLibraryIdentity() : nullptr;
     const ProcessDescription none{};
     if (identity == nullptr) identity = &none;
     AM_Presets::FavouritesReadResult result;
     try {
-        AM_Sqlite::Transaction transaction(impl.writeConnection(), AM_Sqlite::Transaction::Kind::immediate);
+        AM_Sqlite::Transaction transaction(view.connection(), AM_Sqlite::Transaction::Kind::immediate);
         if (clearFirst)
-            impl.removeFavouriteMarks(singleMark ? std::optional<std::vector<int>>(std::vector<int>{mark})
-                                                 : std::nullopt);
-        result = impl.readFavouritesFile(file, identityName(identity->makerName),
-                                         identityName(identity->componentName),
-                                         identityName(identity->productName), std::nullopt,
-                                         singleMark ? std::optional<int>(mark) : std::nullopt);
+            view.favourites().removeMarks(singleMark ? std::optional<std::vector<int>>(std::vector<int>{mark})
+                                                     : std::nullopt);
+        result = view.favourites().readFile(file, identityName(identity->makerName),
+                                            identityName(identity->componentName),
+                                            identityName(identity->productName), std::nullopt,
+                                            singleMark ? std::optional<int>(mark) : std::nullopt);
         if (result.error)
             transaction.rollback();
         else if (transaction.end() != 0)
             result.error = "the marks could not be written.";
         else // the marks' own counts wait for the commit: others are told of them now
-            impl.bumpChangeCounter();
+            view.bumpChangeCounter();
     } catch (const std::exception& e) {
         result.error = e.what();
     }
     if (result.error && owner != nullptr)
         owner->showPresetListMessageBox("Error during importing Favourites file", result.error->c_str());
     notifyTagsChanged();
-    impl.notifyPresetsChanged();
-    impl.notifyFoldersChanged();
+    view.notifyPresetsChanged();
+    view.notifyFoldersChanged();
 }

@@ -14,8 +14,8 @@
 #include "AudioModulesFrame/midi/AM_MidiPrograms.h"
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileReplacement.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
@@ -99,7 +99,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& item
         // Only a whole copy is indexed and marked: a failed copy must not bring the source's mark to a
         // file that was there before, or to nothing.
         if (checkFileExists(from, true) && copyDuplicateFile(from, target) && database) {
-            const auto [added, id] = database->getImpl().addPresetFileByName(
+            const auto [added, id] = databaseView().rows().addPresetFileByName(
                 target.parent_path(), target.stem().string(), target.extension().string());
             if (added) database->copyFavouriteMark(source.presetId, id);
         }
@@ -133,20 +133,20 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& item
 void ModulePresetList::registerUnpackedPresets(const std::vector<fs::path>& paths,
                                                const std::vector<std::optional<fs::path>>& origins) {
     if (database) {
-        AM_Presets::DatabaseImpl& impl = database->getImpl();
+        const AM_Presets::DatabaseView view = databaseView();
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const fs::path& path = paths[i];
-            if (const std::optional<int64_t> known = impl.getPresetID(path)) {
+            if (const std::optional<int64_t> known = view.rows().getPresetID(path)) {
                 database->reloadPreset(*known, path);
                 continue;
             }
             if (!PresetFolder::isPresetFileExtension(path) || !AM_Presets::isNotAppleDoubleFile(path))
                 continue;
-            const auto [added, id] =
-                impl.addPresetFileByName(path.parent_path(), path.stem().string(), path.extension().string());
+            const auto [added, id] = view.rows().addPresetFileByName(path.parent_path(), path.stem().string(),
+                                                                     path.extension().string());
             // The drag source may name fewer origins than files: the others have none.
             if (!added || i >= origins.size() || !origins[i]) continue;
-            if (const std::optional<int64_t> origin = impl.getPresetID(*origins[i]))
+            if (const std::optional<int64_t> origin = view.rows().getPresetID(*origins[i]))
                 database->copyFavouriteMark(*origin, id);
         }
     }
@@ -160,11 +160,11 @@ bool ModulePresetList::addDroppedFile(const fs::path& path) {
         return true;
     // A file dropped over a preset of the same name replaces it: it stays that preset, under its ID and
     // with its marks, rather than becoming a second row for the same file.
-    if (const std::optional<int64_t> known = database->getImpl().getPresetID(path))
+    if (const std::optional<int64_t> known = databaseView().rows().getPresetID(path))
         database->reloadPreset(*known, path);
     else
-        database->getImpl().addPresetFileByName(path.parent_path(), path.stem().string(),
-                                                path.extension().string());
+        databaseView().rows().addPresetFileByName(path.parent_path(), path.stem().string(),
+                                                  path.extension().string());
     return true;
 }
 

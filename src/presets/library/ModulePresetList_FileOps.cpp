@@ -7,8 +7,8 @@
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetFileOperations.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
@@ -93,12 +93,12 @@ std::string joinedNames(const std::vector<std::string>& names) {
 // ---- Shared steps
 
 bool ModulePresetList::isDatabaseReady() const {
-    return database && database->getImpl().getState() == AM_Presets::DatabaseState::ready;
+    return database && databaseView().state() == AM_Presets::DatabaseState::ready;
 }
 
 void ModulePresetList::announceFoldersChanged() {
     if (database)
-        database->getImpl().notifyFoldersChanged(this);
+        databaseView().notifyFoldersChanged(this);
     else
         onFoldersChanged();
 }
@@ -108,7 +108,7 @@ void ModulePresetList::announceFolderCacheChanged() {
         onFolderCacheChanged(true);
         return;
     }
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
         delegate->folderCacheChanged(*database, true);
 }
 
@@ -190,7 +190,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     }
     const bool wasSelected = selection.remove(oldPath);
     std::optional<int64_t> presetId;
-    if (isDatabaseReady()) presetId = database->getImpl().getPresetID(oldPath);
+    if (isDatabaseReady()) presetId = databaseView().rows().getPresetID(oldPath);
     std::error_code error;
     const auto renamed = AM_PresetFileOperations::renamePath(oldPath, newPath, error);
     if (renamed != AM_PresetFileOperations::Result::done) {
@@ -214,7 +214,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     reloadCurrentFolder(false);
     if (database) {
         database->notifyPresetFieldChanged(kNameField);
-        database->getImpl().notifyPresetsChanged(this);
+        databaseView().notifyPresetsChanged(this);
     } else {
         onPresetsChanged();
     }
@@ -282,7 +282,7 @@ bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) 
     const bool ready = isDatabaseReady();
     std::vector<std::optional<int64_t>> presetIds;
     for (const fs::path& file : files)
-        presetIds.push_back(ready ? database->getImpl().getPresetID(file) : std::nullopt);
+        presetIds.push_back(ready ? databaseView().rows().getPresetID(file) : std::nullopt);
     const std::vector<bool> moved = AM_FilesystemSupport::moveAllToRecycleBin(files);
     std::vector<std::string> kept;
     std::vector<int64_t> trashed;
@@ -298,7 +298,7 @@ bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) 
         trashed.push_back(*presetId);
     }
     // The rows of every file that went, in one transaction.
-    if (!trashed.empty()) database->getImpl().deletePresets(trashed, false);
+    if (!trashed.empty()) databaseView().rows().deletePresets(trashed, false);
     if (!kept.empty() && owner != nullptr) {
         const std::string text =
             "Could not move " + joinedNames(kept) + " to the Trash. They stay where they are.";
@@ -324,7 +324,7 @@ bool ModulePresetList::deleteFolder(PresetFileFolder& folder, bool alreadyGone) 
         return false;
     }
     if (isDatabaseReady()) {
-        database->getImpl().removeFolder(tree);
+        databaseView().rows().removeFolder(tree);
         if (isAtOrBelowTree(currentPresetFolderPath, tree)) currentPresetId.reset();
     }
     if (next != nullptr) showFolder(next, false);
@@ -363,7 +363,7 @@ bool ModulePresetList::removeVanishedAfterDrag(const std::vector<fs::path>& path
     bool deleted = false;
     for (const fs::path& path : paths) {
         if (!vanished(path)) continue;
-        if (const std::optional<int64_t> presetId = database->getImpl().getPresetID(path))
+        if (const std::optional<int64_t> presetId = databaseView().rows().getPresetID(path))
             deleted = database->deletePreset(*presetId) || deleted;
     }
     if (deleted) announceFoldersChanged();
@@ -389,13 +389,13 @@ bool ModulePresetList::removeExistingTarget(const fs::path& path) {
         if (!AM_FilesystemSupport::moveToRecycleBin(path)) return false;
         // A path outside the library has no rows; an empty folder path would name them all.
         const std::string databaseFolder =
-            database ? database->getImpl().toDatabasePath(path) : std::string();
-        if (!databaseFolder.empty()) database->getImpl().removeFolder(databaseFolder);
+            database ? databaseView().rows().toDatabasePath(path) : std::string();
+        if (!databaseFolder.empty()) databaseView().rows().removeFolder(databaseFolder);
         if (next != nullptr) showFolder(next, false);
         if (folder != nullptr && folder->getParent() != nullptr) folder->getParent()->removeChild(folder);
     } else {
         std::optional<int64_t> presetId;
-        if (database) presetId = database->getImpl().getPresetID(path);
+        if (database) presetId = databaseView().rows().getPresetID(path);
         if (!AM_FilesystemSupport::moveToRecycleBin(path)) return false;
         if (presetId) {
             if (currentPresetId == presetId) currentPresetId.reset();
@@ -429,7 +429,7 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFileFolder& parent, const
         if (owner != nullptr) owner->showPresetListMessageBox(kErrorTitle, text.c_str());
         return nullptr;
     }
-    if (database) database->getImpl().recreateFolderCache();
+    if (database) databaseView().recreateFolderCache();
     countState = 1;
     announceFolderCacheChanged();
     if (rootFolder == nullptr) return nullptr;

@@ -6,8 +6,9 @@
 #include <unordered_set>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseRows.h"
+#include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
@@ -85,8 +86,8 @@ void ModulePresetList::showFolder(PresetFolder* folder, bool notify) {
     }
     if (!notify) return;
     if (database) {
-        database->getImpl().notifyFoldersChanged(this);
-        database->getImpl().notifyPresetsChanged(this);
+        databaseView().notifyFoldersChanged(this);
+        databaseView().notifyPresetsChanged(this);
     } else {
         onFoldersChanged();
         onPresetsChanged();
@@ -122,7 +123,7 @@ void ModulePresetList::rebuildFolderTree() {
         }
     };
     if (database) {
-        const auto cache = database->getImpl().publishedFolders();
+        const auto cache = databaseView().publishedFolders();
         for (PresetFileFolder* domain : getDomainFolders()) {
             ensure(*domain);
             auto* fromDatabase = dynamic_cast<PresetDBFolder*>(domain);
@@ -164,7 +165,7 @@ void ModulePresetList::databaseReady(AM_Presets::Database&, bool announce) {
         restoreFoldersFromState();
         const bool fromFile = database && currentPresetExtension != "host";
         if (fromFile)
-            currentPresetId = database->getImpl().findPresetID(
+            currentPresetId = databaseView().rows().findPresetID(
                 currentPresetName, AM_Presets::presetTypeFromExtension(currentPresetExtension),
                 currentFolderPath);
         if (rootFolder != nullptr) {

@@ -9,9 +9,9 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "platform/posix/OutputFile.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/ModulePresetList.h"
 
@@ -25,7 +25,7 @@ bool isValueField(int field) {
 }
 
 bool isReadyDatabase(const std::shared_ptr<AM_Presets::Database>& database) {
-    return database && database->getImpl().getState() == AM_Presets::DatabaseState::ready;
+    return database && AM_Presets::DatabaseView(*database).state() == AM_Presets::DatabaseState::ready;
 }
 
 std::string valueCondition(int field) {
@@ -33,11 +33,11 @@ std::string valueCondition(int field) {
 }
 
 // The presets whose field has `value`, in `folder` and below (the whole library for none).
-std::vector<AM_Presets::PresetEntry> presetsWithValue(AM_Presets::DatabaseImpl& impl, int field,
+std::vector<AM_Presets::PresetEntry> presetsWithValue(const AM_Presets::DatabaseView& view, int field,
                                                       const std::string& value, bool includeJunk,
                                                       const std::optional<std::string>& folder) {
     try {
-        return impl.queryPresetsWithParams(
+        return view.rows().queryPresetsWithParams(
             AM_Presets::buildFolderListSql(includeJunk, valueCondition(field), folder, false), {value});
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -73,7 +73,7 @@ std::string followRenamedValue(const std::string& treePath, const std::string& b
 
 // The known ".h2p" presets at or below `paths`, breadth first; a directory already walked (a link back up)
 // is not entered again.
-std::vector<AM_Presets::PresetEntry> collectKnownH2pPresets(AM_Presets::DatabaseImpl& impl,
+std::vector<AM_Presets::PresetEntry> collectKnownH2pPresets(const AM_Presets::DatabaseView& view,
                                                             const std::vector<std::filesystem::path>& paths) {
     std::vector<AM_Presets::PresetEntry> found;
     std::vector<platform::FileIdentity> walked;
@@ -98,8 +98,8 @@ std::vector<AM_Presets::PresetEntry> collectKnownH2pPresets(AM_Presets::Database
             continue;
         }
         if (!std::filesystem::is_regular_file(path, error) || !AM_Presets::isH2pPresetFile(path)) continue;
-        if (const std::optional<int64_t> id = impl.getPresetID(path))
-            if (std::optional<AM_Presets::PresetEntry> entry = impl.getPresetInfo(*id))
+        if (const std::optional<int64_t> id = view.rows().getPresetID(path))
+            if (std::optional<AM_Presets::PresetEntry> entry = view.rows().getPresetInfo(*id))
                 found.push_back(std::move(*entry));
     }
     return found;
@@ -113,7 +113,7 @@ bool ModulePresetList::renameMetaValue(int field, const std::string& oldValue, c
         displayFolderPath.empty() ? std::nullopt : std::optional<std::string>(displayFolderPath);
     const std::string label = presetFieldName(field);
     auto rename = [this, field, oldValue, newValue] { applyMetaValueRename(field, oldValue, newValue); };
-    if (presetsWithValue(database->getImpl(), field, newValue, showsJunk(), scope).empty()) {
+    if (presetsWithValue(databaseView(), field, newValue, showsJunk(), scope).empty()) {
         rename();
         return true;
     }
@@ -126,10 +126,10 @@ bool ModulePresetList::renameMetaValue(int field, const std::string& oldValue, c
 void ModulePresetList::applyMetaValueRename(int field, const std::string& oldValue,
                                             const std::string& newValue) {
     if (!isReadyDatabase(database)) return;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view = databaseView();
     const std::vector<AM_Presets::PresetEntry> changed =
-        presetsWithValue(impl, field, oldValue, true, std::nullopt);
-    impl.updateBankName(field, newValue, oldValue);
+        presetsWithValue(view, field, oldValue, true, std::nullopt);
+    view.rows().updateBankName(field, newValue, oldValue);
     for (const AM_Presets::PresetEntry& entry : changed)
         if (entry.extension == ".h2p") rewriteMetaOfPreset(entry.presetID);
     // Built piece by piece: GCC 12 at -O3 warns wrongly about the copy in `"\\" + std::string`.
@@ -139,7 +139,7 @@ void ModulePresetList::applyMetaValueRename(int field, const std::string& oldVal
     for (std::string* treePath : {&displayFolderPath, &currentFolderPath, &currentPresetFolderPath})
         *treePath = followRenamedValue(*treePath, branch, oldValue, newValue);
     refreshCurrentPresetMeta();
-    impl.notifyPresetFieldChanged(field);
+    database->notifyPresetFieldChanged(field);
 }
 
 bool ModulePresetList::assignMetaField(int field, const std::vector<std::filesystem::path>& paths,
@@ -149,7 +149,7 @@ bool ModulePresetList::assignMetaField(int field, const std::vector<std::filesys
         displayFolderPath.empty() ? std::nullopt : std::optional<std::string>(displayFolderPath);
     const std::string label = presetFieldName(field);
     auto assign = [this, field, paths, value] { applyMetaFieldAssignment(field, paths, value); };
-    if (!ask || presetsWithValue(database->getImpl(), field, value, showsJunk(), scope).empty()) {
+    if (!ask || presetsWithValue(databaseView(), field, value, showsJunk(), scope).empty()) {
         assign();
         return true;
     }
@@ -160,36 +160,36 @@ bool ModulePresetList::assignMetaField(int field, const std::vector<std::filesys
 void ModulePresetList::applyMetaFieldAssignment(int field, const std::vector<std::filesystem::path>& paths,
                                                 const std::string& value) {
     if (!isReadyDatabase(database)) return;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
-    for (const AM_Presets::PresetEntry& entry : collectKnownH2pPresets(impl, paths)) {
-        impl.setPresetField(entry.presetID, field, value);
+    const AM_Presets::DatabaseView view = databaseView();
+    for (const AM_Presets::PresetEntry& entry : collectKnownH2pPresets(view, paths)) {
+        view.rows().setPresetField(entry.presetID, field, value);
         rewriteMetaOfPreset(entry.presetID);
     }
     refreshCurrentPresetMeta();
-    impl.notifyPresetFieldChanged(field);
+    database->notifyPresetFieldChanged(field);
 }
 
 int ModulePresetList::setMetaField(const std::vector<std::filesystem::path>& paths, int field,
                                    const std::string& value) {
     if (!database) return 0;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view = databaseView();
     int changed = 0;
     for (const std::filesystem::path& path : paths) {
         if (!AM_Presets::isH2pPresetFile(path)) continue;
-        const std::optional<int64_t> id = impl.getPresetID(path);
+        const std::optional<int64_t> id = view.rows().getPresetID(path);
         if (!id) continue;
-        impl.setPresetField(*id, field, value);
+        view.rows().setPresetField(*id, field, value);
         ++changed;
     }
     rewriteMetaOfFiles(paths);
     refreshCurrentPresetMeta();
-    impl.notifyPresetFieldChanged(field);
+    database->notifyPresetFieldChanged(field);
     return changed;
 }
 
 void ModulePresetList::reindexPreset(int64_t presetId, const std::filesystem::path& file) {
     if (!database) return;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
-    impl.deletePreset(presetId, true);
-    impl.addPresetFile(file, presetId);
+    const AM_Presets::DatabaseView view = databaseView();
+    view.rows().deletePreset(presetId, true);
+    view.rows().addPresetFile(file, presetId);
 }

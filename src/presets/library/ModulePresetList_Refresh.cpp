@@ -4,7 +4,6 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
 
@@ -37,9 +36,8 @@ void ModulePresetList::updateFolderList() {
 void ModulePresetList::refreshLibrary() {
     updateFolderList();
     if (database)
-        database->getImpl().startScan(
-            {.profile = preferences->get(PresetBrowserPreference::profilePresetScan),
-             .slow = preferences->get(PresetBrowserPreference::slowPresetScan)});
+        databaseView().startScan({.profile = preferences->get(PresetBrowserPreference::profilePresetScan),
+                                  .slow = preferences->get(PresetBrowserPreference::slowPresetScan)});
     else if (rootFolder != nullptr)
         showFolder(rootFolder->findFolderByName("Local", true), true);
     countState = 1;
@@ -47,27 +45,27 @@ void ModulePresetList::refreshLibrary() {
 
 void ModulePresetList::pollDatabase() {
     if (!database) return;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
-    if (impl.holdsLock()) {
-        if (impl.getScanState() == static_cast<int>(AM_Presets::StoredScanState::aborted)) {
+    const AM_Presets::DatabaseView view = databaseView();
+    if (view.holdsLock()) {
+        if (view.storedScanState() == static_cast<int>(AM_Presets::StoredScanState::aborted)) {
             refreshLibrary();
             return;
         }
-        if (!impl.canStartScan() || !database->checkForExternalChange()) return;
+        if (!view.canStartScan() || !database->checkForExternalChange()) return;
     } else if (!database->checkForExternalChange()) {
         return;
     }
     updateFolderList();
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : impl.updatesDelegates())
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
         delegate->folderCacheChanged(*database, true);
-    impl.notifyFoldersChanged(this);
-    impl.notifyPresetsChanged(this);
-    impl.reloadSearchLists();
+    view.notifyFoldersChanged(this);
+    view.notifyPresetsChanged(this);
+    view.reloadSearchLists();
 }
 
 bool ModulePresetList::updateFolderCounts(bool requested) {
     if (!requested || countState == 0 || !database ||
-        database->getImpl().getState() != AM_Presets::DatabaseState::ready || rootFolder == nullptr)
+        databaseView().state() != AM_Presets::DatabaseState::ready || rootFolder == nullptr)
         return false;
     if (countState == 1) {
         countEntries.clear();
@@ -138,10 +136,10 @@ void ModulePresetList::applyDiskChanges() {
     const uint32_t changes = diskChangesEnded.exchange(0);
     if (changes == 0) return;
     if ((changes & kRescanNeeded) != 0) {
-        if (isDatabaseUsable()) database->getImpl().recreateFolderCache();
+        if (isDatabaseUsable()) databaseView().recreateFolderCache();
         rebuildFolderTree();
         if (database) {
-            for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+            for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
                 delegate->folderCacheChanged(*database, true);
         } else {
             onFolderCacheChanged(true);
@@ -149,13 +147,13 @@ void ModulePresetList::applyDiskChanges() {
     }
     if ((changes & kFoldersChangedOnDisk) != 0) {
         if (database)
-            database->getImpl().notifyFoldersChanged(this);
+            databaseView().notifyFoldersChanged(this);
         else
             onFoldersChanged();
     }
     if ((changes & kPresetsChangedOnDisk) != 0) {
         if (database)
-            database->getImpl().notifyPresetsChanged(this);
+            databaseView().notifyPresetsChanged(this);
         else
             onPresetsChanged();
     }

@@ -17,8 +17,9 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "platform/posix/FileAccess.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/db/NKS_PresetConverter.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
@@ -253,7 +254,7 @@ bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileA
     const bool exists = saveTargetExists(path);
     std::optional<int64_t> existingId;
     if (exists && database)
-        existingId = database->getImpl().findPresetID(
+        existingId = databaseView().rows().findPresetID(
             request.name, AM_Presets::presetTypeFromExtension(request.target.extension), folder->getPath());
     if (const std::error_code refused =
             answer == ExistingFileAnswer::none ? testWriteFile(path) : std::error_code()) {
@@ -327,7 +328,7 @@ void ModulePresetList::indexSavedPreset(const SaveRequest& request, PresetFileFo
     if (database) {
         if (existingId) {
             reindexPreset(*existingId, path);
-        } else if (const auto [id, added] = database->getImpl().addPresetFile(path); added && id != 0) {
+        } else if (const auto [id, added] = databaseView().rows().addPresetFile(path); added && id != 0) {
             savedId = id;
         }
         if (savedId && !request.quiet)
@@ -518,7 +519,7 @@ std::error_code ModulePresetList::saveNKSPreset(const std::string& presetName, c
         input.textLength = state.size();
         const NKS_Mapping* mapping = &noNksMapping();
         if (database) {
-            const AM_Tags::Description& catalogue = database->getImpl().tagCatalogue();
+            const AM_Tags::Description& catalogue = databaseView().tagCatalogue();
             input.catalogue = &catalogue;
             if (catalogue.mapping) mapping = catalogue.mapping.get();
         }

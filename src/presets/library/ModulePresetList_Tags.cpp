@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "platform/posix/FileAccess.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
@@ -18,13 +19,13 @@ constexpr const char* kOneOverLimit = "Preset exceeded maximum number of categor
 constexpr const char* kSomeOverLimit = "Some presets exceeded maximum number of category tags.";
 
 bool isReady(const std::shared_ptr<AM_Presets::Database>& database) {
-    return database && database->getImpl().getState() == AM_Presets::DatabaseState::ready;
+    return database && AM_Presets::DatabaseView(*database).state() == AM_Presets::DatabaseState::ready;
 }
 
 // The preset's tags of `group` as the database holds them.
-std::vector<int64_t> presetTagsOfGroup(AM_Presets::DatabaseImpl& impl, int64_t presetId,
+std::vector<int64_t> presetTagsOfGroup(const AM_Presets::DatabaseView& view, int64_t presetId,
                                        const AM_Tags::TagGroup& group) {
-    const AM_Presets::PresetMeta meta = impl.getPresetMeta(presetId);
+    const AM_Presets::PresetMeta meta = view.rows().getPresetMeta(presetId);
     const auto found = meta.tags.find(group.tagGroupID);
     return found != meta.tags.end() ? found->second : std::vector<int64_t>{};
 }
@@ -36,12 +37,12 @@ constexpr std::string_view kFactoryRoot = "\\Factory";
 
 void ModulePresetList::notifyTagsChanged() {
     if (!database) return;
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
         delegate->tagsChanged(*database);
 }
 
 bool ModulePresetList::addPresetTag(int64_t presetId, int64_t tagId, int mode) {
-    if (!database || !database->getImpl().addTag(presetId, tagId)) return false;
+    if (!database || !databaseView().rows().addTag(presetId, tagId)) return false;
     if (mode == 0) return true;
     rewriteMetaOfPreset(presetId);
     if (mode == 1) return true;
@@ -52,7 +53,7 @@ bool ModulePresetList::addPresetTag(int64_t presetId, int64_t tagId, int mode) {
 
 void ModulePresetList::removePresetTag(int64_t presetId, int64_t tagId, bool update) {
     if (!database) return;
-    database->getImpl().removeTag(presetId, tagId);
+    databaseView().rows().removeTag(presetId, tagId);
     if (!update) return;
     rewriteMetaOfPreset(presetId);
     updateTagStateString(tagId);
@@ -61,16 +62,16 @@ void ModulePresetList::removePresetTag(int64_t presetId, int64_t tagId, bool upd
 
 bool ModulePresetList::canTagPreset(int64_t presetId) const {
     if (!isReady(database)) return false;
-    const std::optional<AM_Presets::PresetEntry> entry = database->getImpl().getPresetInfo(presetId);
+    const std::optional<AM_Presets::PresetEntry> entry = databaseView().rows().getPresetInfo(presetId);
     return entry && entry->extension == ".h2p";
 }
 
 bool ModulePresetList::setPresetTag(int64_t presetId, int64_t tagId, int mode) {
     if (!canTagPreset(presetId)) return false;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
-    const AM_Tags::Description& catalogue = impl.tagCatalogue();
+    const AM_Presets::DatabaseView view = databaseView();
+    const AM_Tags::Description& catalogue = view.tagCatalogue();
     if (const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagId)) {
-        const std::vector<int64_t> had = presetTagsOfGroup(impl, presetId, *group);
+        const std::vector<int64_t> had = presetTagsOfGroup(view, presetId, *group);
         const auto has = [&had](int64_t tag) { return std::find(had.begin(), had.end(), tag) != had.end(); };
         if (group->mode == 1) {
             const int64_t partner = tagId % 2 == 0 ? tagId + 1 : tagId - 1;
@@ -93,13 +94,13 @@ bool ModulePresetList::setPresetTag(int64_t presetId, int64_t tagId, int mode) {
 
 int ModulePresetList::setTagOnPresets(const std::vector<std::filesystem::path>& paths, int64_t tagId) {
     if (!database) return 0;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view = databaseView();
     int tried = 0;
     int failed = 0;
     bool currentAmong = false;
     for (const std::filesystem::path& path : paths) {
         if (!AM_Presets::isH2pPresetFile(path)) continue;
-        const std::optional<int64_t> id = impl.getPresetID(path);
+        const std::optional<int64_t> id = view.rows().getPresetID(path);
         if (!id) continue;
         ++tried;
         if (!setPresetTag(*id, tagId, 1)) ++failed;
@@ -115,14 +116,14 @@ int ModulePresetList::setTagOnPresets(const std::vector<std::filesystem::path>& 
 int ModulePresetList::removeTagRangeFromPresets(const std::vector<std::filesystem::path>& paths,
                                                 int64_t first, int64_t last, bool update) {
     if (!database) return 0;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view = databaseView();
     int changed = 0;
     bool currentAmong = false;
     for (const std::filesystem::path& path : paths) {
         if (!AM_Presets::isH2pPresetFile(path)) continue;
-        const std::optional<int64_t> id = impl.getPresetID(path);
+        const std::optional<int64_t> id = view.rows().getPresetID(path);
         if (!id) continue;
-        impl.removeTagsInRange(*id, first, last);
+        view.rows().removeTagsInRange(*id, first, last);
         ++changed;
         currentAmong = currentAmong || id == currentPresetId;
     }
@@ -139,10 +140,10 @@ int ModulePresetList::removeTagRangeFromPresets(const std::vector<std::filesyste
 
 int ModulePresetList::countPresetsWithTag(const std::vector<std::filesystem::path>& paths, int64_t tagId) {
     if (!isReady(database)) return 0;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view = databaseView();
     return static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const std::filesystem::path& path) {
-        const std::optional<int64_t> id = impl.getPresetID(path);
-        return id && impl.hasTag(*id, tagId);
+        const std::optional<int64_t> id = view.rows().getPresetID(path);
+        return id && view.rows().hasTag(*id, tagId);
     }));
 }
 
@@ -150,7 +151,7 @@ int ModulePresetList::countPresetsWithTag(const std::vector<std::filesystem::pat
 
 void ModulePresetList::updateTagStateString(int64_t tagId) {
     if (!isDatabaseUsable() || !currentPresetId) return;
-    const AM_Tags::Description& catalogue = database->getImpl().tagCatalogue();
+    const AM_Tags::Description& catalogue = databaseView().tagCatalogue();
     const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagId);
     if (group != nullptr && group->parentID) group = catalogue.findTopGroupForTag(tagId);
     if (group == nullptr) return;
@@ -161,11 +162,11 @@ void ModulePresetList::updateTagStateString(int64_t tagId) {
 
 void ModulePresetList::updateGroupString(const char* groupName, const char* parameter) {
     if (!isDatabaseUsable() || !currentPresetId || owner == nullptr) return;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
-    const AM_Tags::Description& catalogue = impl.tagCatalogue();
+    const AM_Presets::DatabaseView view = databaseView();
+    const AM_Tags::Description& catalogue = view.tagCatalogue();
     const AM_Tags::TagGroup* top = catalogue.findGroupByName(groupName, AM_Tags::compareExactly);
     if (top == nullptr) return;
-    const AM_Presets::PresetMeta meta = impl.getPresetMeta(*currentPresetId);
+    const AM_Presets::PresetMeta meta = view.rows().getPresetMeta(*currentPresetId);
     std::vector<const AM_Tags::TagGroup*> groups = catalogue.getSubGroups(*top);
     if (groups.empty()) groups.push_back(top);
     std::vector<int64_t> tags;
@@ -189,7 +190,7 @@ void ModulePresetList::updateCharacterString() {
 
 void ModulePresetList::refreshCurrentPresetMeta() {
     if (!isDatabaseUsable() || !currentPresetId || owner == nullptr) return;
-    owner->setCoreText("MetaB", database->getImpl().getPresetMeta(*currentPresetId).bank);
+    owner->setCoreText("MetaB", databaseView().rows().getPresetMeta(*currentPresetId).bank);
 }
 
 // ---- Headers written from the database
@@ -209,12 +210,12 @@ bool ModulePresetList::keepsItsBytes(const std::string& databaseFolder, const st
 
 bool ModulePresetList::rewriteMetaOfPreset(int64_t presetId) {
     if (!database) return false;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
-    const std::optional<AM_Presets::PresetEntry> entry = impl.getPresetInfo(presetId);
+    const AM_Presets::DatabaseView view = databaseView();
+    const std::optional<AM_Presets::PresetEntry> entry = view.rows().getPresetInfo(presetId);
     if (!entry || entry->extension != ".h2p") return false;
     const std::filesystem::path file = entry->fsFolder / (entry->name + entry->extension);
     if (keepsItsBytes(entry->dbFolder, file)) return false;
-    return AM_Presets::rewriteMetaHeader(file, impl.getPresetMeta(presetId), impl.tagCatalogue());
+    return AM_Presets::rewriteMetaHeader(file, view.rows().getPresetMeta(presetId), view.tagCatalogue());
 }
 
 void ModulePresetList::rewriteMetaOfItems(const std::vector<PresetListItem*>& items) {
@@ -224,12 +225,12 @@ void ModulePresetList::rewriteMetaOfItems(const std::vector<PresetListItem*>& it
 
 void ModulePresetList::rewriteMetaOfFiles(const std::vector<std::filesystem::path>& paths) {
     if (!database) return;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view = databaseView();
     for (const std::filesystem::path& path : paths) {
         if (!AM_Presets::isH2pPresetFile(path) ||
-            keepsItsBytes(impl.toDatabasePath(path.parent_path()), path))
+            keepsItsBytes(view.rows().toDatabasePath(path.parent_path()), path))
             continue;
-        if (const std::optional<int64_t> id = impl.getPresetID(path))
-            AM_Presets::rewriteMetaHeader(path, impl.getPresetMeta(*id), impl.tagCatalogue());
+        if (const std::optional<int64_t> id = view.rows().getPresetID(path))
+            AM_Presets::rewriteMetaHeader(path, view.rows().getPresetMeta(*id), view.tagCatalogue());
     }
 }

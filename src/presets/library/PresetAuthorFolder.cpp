@@ -13,7 +13,6 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
@@ -84,7 +83,7 @@ std::vector<std::string> PresetMetaParentFolder::queryValues(ModulePresetList& l
     sql += ";";
     MetaValueSet distinct;
     try {
-        AM_Sqlite::Statement query(list.getDatabase()->getImpl().writeConnection(), sql);
+        AM_Sqlite::Statement query(list.databaseView().connection(), sql);
         const std::string* last = nullptr;
         while (query.step() == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0));

@@ -1,6 +1,9 @@
 // Consolidation writes what the database knows of every ".h2p" preset below some folders into the files'
 // headers, collecting the presets and then writing them a few at a time per tick.
 #include "presets/library/PresetConsolidation.h"
+#include "presets/db/AM_DatabaseRows.h"
+#include "presets/db/AM_Sqlite.h"
+#include "presets/db/AM_TagCatalogue.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,7 +15,6 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
@@ -49,7 +51,7 @@ bool PresetConsolidation::collectFromFolder(PendingFolder& pending, std::unorder
         const std::string sql = AM_Presets::buildFolderIdsAfterSql(
             folderList->showsJunk(),
             databaseFolder->getPathCondition() + " AND p.format = " + std::to_string(AM_Presets::kH2p));
-        AM_Sqlite::Statement query(folderList->getDatabase()->getImpl().writeConnection(), sql);
+        AM_Sqlite::Statement query(folderList->databaseView().connection(), sql);
         query.bindInt64(1, pending.collectedUpTo.value_or(std::numeric_limits<int64_t>::min()));
         while (query.step() == SQLITE_ROW) {
             pending.collectedUpTo = query.columnInt64(0);
@@ -145,16 +147,17 @@ bool PresetConsolidation::continueFor(std::chrono::steady_clock::duration budget
 bool PresetConsolidation::write(std::chrono::steady_clock::time_point until) {
     Run& current = *run;
     if (current.writer == nullptr) current.writer = std::make_unique<AM_Presets::MetaHeaderWriter>();
-    AM_Presets::DatabaseImpl& impl = list.getDatabase()->getImpl();
+    const AM_Presets::DatabaseView view = list.databaseView();
     // A short queue: the list's end waits for what is queued, and the headers stay close to the database.
     while (current.next < current.presetIds.size() && current.writer->pending() < kConsolidationQueue) {
         const int64_t id = current.presetIds[current.next++];
-        const std::optional<AM_Presets::PresetEntry> entry = impl.getPresetInfo(id);
+        const std::optional<AM_Presets::PresetEntry> entry = view.rows().getPresetInfo(id);
         if (entry && entry->extension == ".h2p" &&
             !ModulePresetList::keepsItsBytes(entry->dbFolder,
                                              entry->fsFolder / (entry->name + entry->extension)))
-            current.writer->add(entry->fsFolder / (entry->name + entry->extension),
-                                AM_Presets::buildMetaHeader(impl.getPresetMeta(id), impl.tagCatalogue()));
+            current.writer->add(
+                entry->fsFolder / (entry->name + entry->extension),
+                AM_Presets::buildMetaHeader(view.rows().getPresetMeta(id), view.tagCatalogue()));
         if (std::chrono::steady_clock::now() >= until) break;
     }
     return current.next < current.presetIds.size() || current.writer->pending() > 0;

@@ -5,24 +5,123 @@
 
 namespace AM_Presets {
 
+DatabaseView::DatabaseView(Database& database) : impl(database.getImpl()) {}
+
 const AM_Tags::Description& DatabaseView::tagCatalogue() const {
-    return database.getImpl().tagCatalogue();
+    return impl.tagCatalogue();
 }
 
 SearchHistory* DatabaseView::searchHistory() const {
-    return database.getImpl().searchHistory();
+    return impl.searchHistory();
 }
 
 float DatabaseView::scanProgress() const {
-    return database.getImpl().getScanProgress();
+    return impl.getScanProgress();
 }
 
 bool DatabaseView::canStartScan() const {
-    return database.getImpl().canStartScan();
+    return impl.canStartScan();
 }
 
 bool DatabaseView::takeUpdateFailure() const {
-    return database.getImpl().takeUpdateFailure();
+    return impl.takeUpdateFailure();
+}
+
+DatabaseRows& DatabaseView::rows() const {
+    return impl.presetRows();
+}
+
+DatabaseFavourites& DatabaseView::favourites() const {
+    return impl.favouriteMarks();
+}
+
+const AM_Sqlite::Connection& DatabaseView::connection() const {
+    return impl.writeConnection();
+}
+
+bool DatabaseView::open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
+                        const OpenOptions& options) const {
+    return impl.open(tagListPath, nksMappingPath, options);
+}
+
+void DatabaseView::onTimer() const {
+    impl.onTimer();
+}
+
+bool DatabaseView::isSettled() const {
+    return impl.isSettled();
+}
+
+bool DatabaseView::takeForeignChange() const {
+    return impl.takeForeignChange();
+}
+
+std::string DatabaseView::takeUserNotice() const {
+    return impl.takeUserNotice();
+}
+
+std::string DatabaseView::takeCarriedNotice() const {
+    return impl.takeCarriedNotice();
+}
+
+DatabaseState DatabaseView::state() const {
+    return impl.getState();
+}
+
+bool DatabaseView::holdsLock() const {
+    return impl.holdsLock();
+}
+
+int DatabaseView::storedScanState() const {
+    return impl.getScanState();
+}
+
+bool DatabaseView::startScan(const ScanOptions& options) const {
+    return impl.startScan(options);
+}
+
+bool DatabaseView::recreateFolderCache() const {
+    return impl.recreateFolderCache();
+}
+
+std::shared_ptr<const FolderCacheNode> DatabaseView::publishedFolders() const {
+    return impl.publishedFolders();
+}
+
+void DatabaseView::bumpChangeCounter() const {
+    impl.bumpChangeCounter();
+}
+
+std::int64_t DatabaseView::changeCounter() const {
+    return impl.getCachedChangeCounter();
+}
+
+std::vector<DatabaseUpdatesDelegate*> DatabaseView::delegates() const {
+    return impl.updatesDelegates();
+}
+
+void DatabaseView::notifyPresetsChanged(DatabaseUpdatesDelegate* caller) const {
+    impl.notifyPresetsChanged(caller);
+}
+
+void DatabaseView::notifyFoldersChanged(DatabaseUpdatesDelegate* caller) const {
+    impl.notifyFoldersChanged(caller);
+}
+
+void DatabaseView::notifySearchesChanged() const {
+    impl.notifySearchesChanged();
+}
+
+SavedSearches* DatabaseView::savedSearches() const {
+    return impl.savedSearches();
+}
+
+void DatabaseView::reloadSearchLists() const {
+    impl.reloadSearchLists();
+}
+
+bool DatabaseView::hasTextIndex() const {
+    return impl.hasTextIndex();
 }
 
 } // namespace AM_Presets

@@ -1,5 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace AM_Sqlite {
+using Connection = std::shared_ptr<sqlite3>; // as AM_Sqlite.h declares it
+}
+
 namespace AM_Tags {
 class Description;
 }
@@ -7,15 +19,27 @@ class Description;
 namespace AM_Presets {
 
 class Database;
+class DatabaseFavourites;
+class DatabaseImpl;
+class DatabaseRows;
+class DatabaseUpdatesDelegate;
+class SavedSearches;
 class SearchHistory;
+struct FolderCacheNode;
+struct OpenOptions;
+struct ScanOptions;
+enum class DatabaseState : int;
 
-// What the preset browser asks of a preset database beyond the preset list's own state: the scan's
-// progress, whether a scan or a write may start now, a failed update of the index, the tag catalogue and
-// the search history. The database's own object stays behind this door: its header is private to the
-// database and the preset library. A view is a reference: it lives no longer than the database it names.
+// The one door between the preset library and a preset database's own object, whose header is private to
+// the database and reached from the library only here. The browser asks its first group (the scan's
+// progress, whether a scan or a write may start now, a failed update of the index, the tag catalogue and the
+// search history); the library's files reach the rows, the favourite marks, the state and the delegates
+// through the rest. A view is a reference: it lives no longer than the database it names.
 class DatabaseView {
 public:
-    explicit DatabaseView(Database& database) : database(database) {}
+    explicit DatabaseView(Database& database);
+
+    // ---- What the browser asks
 
     // The catalogue the database was opened with; it lives as long as the database. [GUI thread]
     const AM_Tags::Description& tagCatalogue() const;
@@ -30,8 +54,79 @@ public:
     // [any thread]
     bool takeUpdateFailure() const;
 
+    // ---- The rows and the marks: their headers say each call's thread and errors. They live as long as
+    // the database.
+
+    // The preset rows, their tags, the paths between the database's folders and the file system's, and the
+    // single files and folders indexed, renamed, moved or deleted.
+    DatabaseRows& rows() const;
+    // The favourite marks and the favourites files. A mark is written on connection().
+    DatabaseFavourites& favourites() const;
+    // The connection that writes (the single-file path, the marks), also read by the library's own counts
+    // and lists. [GUI thread]
+    const AM_Sqlite::Connection& connection() const;
+
+    // ---- Opening, the tick and what they leave for the user
+
+    // Opens the database once its roots are added (see DatabaseImpl::open); true when this object holds the
+    // lock. Throws the SQLite exception of a failure it does not handle itself. [GUI thread]
+    bool open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
+              const OpenOptions& options) const;
+    // The database's tick: follows its scan or the lock holder's and tells the delegates a changed state.
+    // [GUI thread]
+    void onTimer() const;
+    // Whether the tick has nothing to do but look at the shared change generation. [GUI thread]
+    bool isSettled() const;
+    // Whether a tick followed rows another object of the file wrote, handed out once. [GUI thread]
+    bool takeForeignChange() const;
+    // A damaged file set aside at open, or a scan that could not write its index, told once; empty when
+    // there is nothing. [GUI thread]
+    std::string takeUserNotice() const;
+    // What the merge of older databases set aside beside the file has to tell, once; empty when there is
+    // nothing. [any thread]
+    std::string takeCarriedNotice() const;
+
+    // ---- State, scans and the folder trees
+
+    DatabaseState state() const; // [any thread]
+    bool holdsLock() const;      // [any thread]
+    // The stored scan state as a StoredScanState value (1, 2, 3; anything else 0; 1 when the read fails).
+    // [GUI thread]
+    int storedScanState() const;
+    // Starts a scan when the object is ready or opening, holds the lock and the stored scan state allows it.
+    // [GUI thread]
+    bool startScan(const ScanOptions& options) const;
+    // Rebuilds the live folder tree from the disk; false, doing nothing, while a scan runs or when this
+    // object does not hold the lock. [GUI thread]
+    bool recreateFolderCache() const;
+    // The published folder tree; null until it is first built or read. It never changes. [any thread]
+    std::shared_ptr<const FolderCacheNode> publishedFolders() const;
+    // Raises the change counter ("dbcc") after a write the other objects of the file are to follow.
+    // [GUI thread]
+    void bumpChangeCounter() const;
+    // The change counter as this object last wrote or read it. [any thread]
+    std::int64_t changeCounter() const;
+
+    // ---- The delegates (every list of the database) [GUI thread]
+
+    // A copy, in the order they were added: a delegate told something may leave.
+    std::vector<DatabaseUpdatesDelegate*> delegates() const;
+    // Every delegate in list order; while a state change is being told, only `caller`.
+    void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr) const;
+    void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr) const;
+    void notifySearchesChanged() const;
+
+    // ---- The searches [GUI thread]
+
+    // The saved searches; null before the database is opened.
+    SavedSearches* savedSearches() const;
+    // Both search lists read again from their tables, then searchesChanged on every delegate.
+    void reloadSearchLists() const;
+    // Whether the file holds the trigram text index the searches may use.
+    bool hasTextIndex() const;
+
 private:
-    Database& database;
+    DatabaseImpl& impl;
 };
 
 } // namespace AM_Presets

@@ -7,10 +7,11 @@
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "platform/posix/PrivateFolder.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_FavouritesFile.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
@@ -26,14 +27,14 @@ constexpr int32_t kPlainDragOperations = 52;
 constexpr int32_t kFileDragOperations = 5;
 
 bool isReadyFavouritesDatabase(const ModulePresetList& list) {
-    return list.hasDatabase() && list.getDatabase()->getImpl().getState() == AM_Presets::DatabaseState::ready;
+    return list.hasDatabase() && list.databaseView().state() == AM_Presets::DatabaseState::ready;
 }
 
 // The tag of `mark` in the favourites group of the list's catalogue; none without a usable database and
 // for a mark beyond the group's tags.
 std::optional<int64_t> favouriteMarkTag(const ModulePresetList& list, int mark) {
     if (!list.isDatabaseUsable() || mark < 0) return std::nullopt;
-    const AM_Tags::TagGroup* group = favouritesGroupOf(list.getDatabase()->getImpl().tagCatalogue());
+    const AM_Tags::TagGroup* group = favouritesGroupOf(list.databaseView().tagCatalogue());
     if (group == nullptr || static_cast<std::size_t>(mark) >= group->tags.size()) return std::nullopt;
     return group->tags[static_cast<std::size_t>(mark)].tagID;
 }
@@ -310,7 +311,7 @@ int PresetFavouriteFolder::getPresetCount() {
     try {
         const std::string sql =
             AM_Presets::buildTagFolderCountSql(*tag, AM_VirtualFolder::queryScope(*list), true);
-        return static_cast<int>(list->getDatabase()->getImpl().queryInt64(sql));
+        return static_cast<int>(list->databaseView().rows().queryInt64(sql));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return 0;

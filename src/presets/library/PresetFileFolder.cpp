@@ -5,10 +5,10 @@
 
 #include "AM_Files/fs/AM_NaturalOrder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
@@ -238,7 +238,7 @@ int PresetDBFolder::getPresetCount() {
     try {
         const std::string sql =
             AM_Presets::buildFolderCountSql(list->showsJunk(), pathCondition, std::nullopt);
-        return static_cast<int>(list->getDatabase()->getImpl().queryInt64(sql));
+        return static_cast<int>(list->databaseView().rows().queryInt64(sql));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return 0;

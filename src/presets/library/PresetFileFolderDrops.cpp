@@ -8,12 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetArchiveDropTask.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolderDragDrop.h"
 #include "presets/library/VirtualFolderSupport.h"
@@ -121,7 +122,7 @@ DropRefusal refusalOf(ModulePresetList& list) {
 // After a drop changed folders on the disk: the folder cache and the tree are made again, and the views
 // hear of it. The tree's folders (the drop's target with them) may be gone afterwards.
 void refreshFoldersAfterDrop(ModulePresetList& list) {
-    if (list.isDatabaseReady()) list.getDatabase()->getImpl().recreateFolderCache();
+    if (list.isDatabaseReady()) list.databaseView().recreateFolderCache();
     list.rebuildFolderTree();
     list.announceFolderCacheChanged();
     list.announceFoldersChanged();
@@ -415,11 +416,11 @@ void ModulePresetList::indexDroppedFiles() {
             !AM_Presets::isNotAppleDoubleFile(file))
             continue;
         // A file the database knows already (a watcher's event was quicker) keeps its ID and marks.
-        if (const std::optional<int64_t> known = database->getImpl().getPresetID(file))
+        if (const std::optional<int64_t> known = AM_Presets::DatabaseView(*database).rows().getPresetID(file))
             database->reloadPreset(*known, file);
         else
             added.push_back(file);
     }
     // One transaction for the batch: a commit waits for the disk, per file most of the time.
-    if (!added.empty()) database->getImpl().addPresetFiles(added);
+    if (!added.empty()) AM_Presets::DatabaseView(*database).rows().addPresetFiles(added);
 }

@@ -1,9 +1,11 @@
 #include "presets/library/PresetLibraryTree.h"
 
+#include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetAuthorFolder.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFavouriteFolder.h"
 #include "presets/library/PresetSearchFolder.h"
 #include "presets/library/PresetTagFolder.h"
@@ -71,12 +73,12 @@ void addVirtualFolders(ModulePresetList& list) {
     PresetRootFolder* root = list.getRootFolder();
     const std::shared_ptr<AM_Presets::Database> database = list.getDatabase();
     if (root == nullptr || database == nullptr) return;
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view(*database);
     root->adoptChild(std::make_unique<PresetSearchFolder>(PresetSearchListKind::history));
     root->adoptChild(std::make_unique<PresetSearchFolder>(PresetSearchListKind::saved));
-    if (impl.publishedFolders() != nullptr) list.searchesChanged(*database);
+    if (view.publishedFolders() != nullptr) list.searchesChanged(*database);
 
-    const AM_Tags::Description& catalogue = impl.tagCatalogue();
+    const AM_Tags::Description& catalogue = view.tagCatalogue();
     root->adoptChild(notDraggable(std::make_unique<PresetBankParentFolder>()));
     // "Favourites" drags with Shift only (a favourites file of every mark); it answers that itself.
     root->adoptChild(createFavouritesFolder(catalogue));

@@ -5,12 +5,13 @@
 #include <fmt/format.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/VirtualFolderSupport.h"
 
 namespace {
@@ -63,7 +64,7 @@ int PresetMetaDataFolder::countChangeablePresets(ModulePresetList& list,
     AM_Presets::Database& database = *list.getDatabase();
     return static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const std::filesystem::path& path) {
         if (!AM_Presets::isH2pPresetFile(path)) return false;
-        const std::optional<int64_t> id = database.getImpl().getPresetID(path);
+        const std::optional<int64_t> id = AM_Presets::DatabaseView(database).rows().getPresetID(path);
         return id && !database.getBank(field, *id).empty();
     }));
 }

@@ -1,8 +1,8 @@
 #include "presets/library/PresetQueryFolder.h"
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 
@@ -60,7 +60,7 @@ bool PresetQueryFolder::canQuery() {
 int PresetQueryFolder::countBy(const std::string& sql, const char* errorFormat) {
     if (!canQuery()) return 0;
     try {
-        return static_cast<int>(getModulePresetList()->getDatabase()->getImpl().queryInt64(sql));
+        return static_cast<int>(getModulePresetList()->databaseView().rows().queryInt64(sql));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf(errorFormat, e.what());
         return 0;

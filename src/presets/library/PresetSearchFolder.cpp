@@ -2,9 +2,12 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_SearchList.h"
+#include "presets/db/AM_Sqlite.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 
 namespace {
 
@@ -32,9 +35,9 @@ PresetFolder* itemFolderOf(PresetFolder& root, const AM_Presets::SearchItemPtr& 
 // destroyed by the first notice; nothing here refers to it.
 bool saveSearch(ModulePresetList& list, const AM_Presets::SearchItemPtr& item) {
     const std::shared_ptr<AM_Presets::Database> database = list.getDatabase();
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
-    AM_Presets::SearchHistory* history = impl.searchHistory();
-    AM_Presets::SavedSearches* saved = impl.savedSearches();
+    const AM_Presets::DatabaseView view(*database);
+    AM_Presets::SearchHistory* history = view.searchHistory();
+    AM_Presets::SavedSearches* saved = view.savedSearches();
     if (history == nullptr || saved == nullptr) return false;
     auto copy = std::make_shared<AM_Presets::SearchItem>(*item);
     copy->ID = saved->getFreeID();
@@ -43,8 +46,8 @@ bool saveSearch(ModulePresetList& list, const AM_Presets::SearchItemPtr& item) {
         return false;
     }
     history->removeItem(item->ID);
-    impl.bumpChangeCounter();
-    impl.notifySearchesChanged();
+    view.bumpChangeCounter();
+    view.notifySearchesChanged();
     if (PresetFolder* shown = itemFolderOf(*list.getRootFolder(), copy)) list.showFolder(shown, true);
     return true;
 }
@@ -52,10 +55,10 @@ bool saveSearch(ModulePresetList& list, const AM_Presets::SearchItemPtr& item) {
 bool deleteSearch(ModulePresetList& list, PresetSearchFolder& folder, const AM_Presets::SearchItemPtr& item) {
     AM_Presets::SearchList* searches = folder.getSearchList();
     if (searches == nullptr) return false;
-    AM_Presets::DatabaseImpl& impl = list.getDatabase()->getImpl();
+    const AM_Presets::DatabaseView view = list.databaseView();
     searches->removeItem(item->ID);
-    impl.bumpChangeCounter();
-    impl.notifySearchesChanged();
+    view.bumpChangeCounter();
+    view.notifySearchesChanged();
     if (folder.getNumChildren() > 0) list.showFolder(&folder, true);
     return true;
 }
@@ -72,9 +75,9 @@ PresetSearchFolder::PresetSearchFolder(PresetSearchListKind listKind)
 AM_Presets::SearchList* PresetSearchFolder::getSearchList() {
     ModulePresetList* list = getModulePresetList();
     if (list == nullptr || !list->hasDatabase()) return nullptr;
-    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
-    if (kind == PresetSearchListKind::saved) return impl.savedSearches();
-    return impl.searchHistory();
+    const AM_Presets::DatabaseView view = list->databaseView();
+    if (kind == PresetSearchListKind::saved) return view.savedSearches();
+    return view.searchHistory();
 }
 
 void PresetSearchFolder::rebuildChildren() {
@@ -145,30 +148,29 @@ bool PresetSearchItemFolder::canRename() {
 int PresetSearchItemFolder::getPresetCount() {
     ModulePresetList* list = getModulePresetList();
     if (list == nullptr || !canQuery()) return 0;
-    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
+    const AM_Presets::DatabaseView view = list->databaseView();
     const PresetSearchScope scope = presetSearchScope(*list->getRootFolder(), list->getDisplayFolderPath());
-    const AM_Presets::SearchQuery query = measuredQuery(impl, scope);
-    return countBy(query.buildCountSql(impl.tagCatalogue(), scope.tag, scope.folder, list->showsJunk()),
+    const AM_Presets::SearchQuery query = measuredQuery(view, scope);
+    return countBy(query.buildCountSql(view.tagCatalogue(), scope.tag, scope.folder, list->showsJunk()),
                    "PresetSearch getPresetCount error:%s");
 }
 
 std::vector<PresetListItem> PresetSearchItemFolder::getPresets() {
     ModulePresetList* list = getModulePresetList();
     if (list == nullptr || !canQuery()) return {};
-    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
+    const AM_Presets::DatabaseView view = list->databaseView();
     const PresetSearchScope scope = presetSearchScope(*list->getRootFolder(), list->getDisplayFolderPath());
-    const AM_Presets::SearchQuery query = measuredQuery(impl, scope);
-    return listBy(query.buildListSql(impl.tagCatalogue(), scope.tag, scope.folder, list->showsJunk()),
+    const AM_Presets::SearchQuery query = measuredQuery(view, scope);
+    return listBy(query.buildListSql(view.tagCatalogue(), scope.tag, scope.folder, list->showsJunk()),
                   "PresetSearch getPresets error:%s");
 }
 
-AM_Presets::SearchQuery PresetSearchItemFolder::measuredQuery(AM_Presets::DatabaseImpl& impl,
+AM_Presets::SearchQuery PresetSearchItemFolder::measuredQuery(const AM_Presets::DatabaseView& view,
                                                               const PresetSearchScope& scope) {
     AM_Presets::SearchQuery query = *searchItem;
-    query.textIndex = impl.hasTextIndex();
+    query.textIndex = view.hasTextIndex();
     query.measured = std::move(lastMeasure);
-    query.measure(impl.writeConnection(), impl.tagCatalogue(), scope.tag, scope.folder,
-                  impl.getCachedChangeCounter());
+    query.measure(view.connection(), view.tagCatalogue(), scope.tag, scope.folder, view.changeCounter());
     lastMeasure = query.measured;
     return query;
 }
@@ -176,7 +178,7 @@ AM_Presets::SearchQuery PresetSearchItemFolder::measuredQuery(AM_Presets::Databa
 void PresetSearchItemFolder::updateDisplayText() {
     ModulePresetList* list = getModulePresetList();
     if (searchItem->name.empty() && list != nullptr && list->hasDatabase())
-        displayText = searchItem->toDisplayString(list->getDatabase()->getImpl().tagCatalogue(), true);
+        displayText = searchItem->toDisplayString(list->databaseView().tagCatalogue(), true);
     markCountStale();
 }
 
@@ -221,10 +223,10 @@ void PresetSearchItemFolder::rename(AM_PresetListOwner*, const std::string& newN
             owner->showPresetListMessageBox("Rename Search", text.c_str());
         return;
     }
-    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
-    impl.bumpChangeCounter();
+    const AM_Presets::DatabaseView view = list->databaseView();
+    view.bumpChangeCounter();
     // Rebuilds the search folders: this folder is gone afterwards.
-    impl.notifySearchesChanged();
+    view.notifySearchesChanged();
 }
 
 const std::vector<std::string>& PresetSearchItemFolder::getMenuActions() {

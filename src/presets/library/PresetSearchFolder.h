@@ -8,6 +8,10 @@
 #include "presets/db/AM_SearchList.h"
 #include "presets/library/PresetQueryFolder.h"
 
+namespace AM_Presets {
+class DatabaseView;
+}
+
 // Which of the database's two search lists a search folder shows.
 enum class PresetSearchListKind : int { saved = 0, history = 1 };
 
@@ -85,7 +89,8 @@ private:
     PresetSearchFolder* searchFolder();
     // The search, measured for the scope: the count and the list of one display share one measure, kept
     // until the search, its scope or the library's rows change.
-    AM_Presets::SearchQuery measuredQuery(AM_Presets::DatabaseImpl& impl, const PresetSearchScope& scope);
+    AM_Presets::SearchQuery measuredQuery(const AM_Presets::DatabaseView& view,
+                                          const PresetSearchScope& scope);
 
     std::string displayText;
     AM_Presets::SearchItemPtr searchItem;

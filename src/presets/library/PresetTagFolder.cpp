@@ -4,11 +4,13 @@
 #include <iterator>
 #include <limits>
 
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ bool PresetTagFolder::performDrop(AM_DragDrop::Session& session) {
 }
 
 void PresetTagFolder::removeCompetingTags(ModulePresetList& list, const std::vector<fs::path>& paths) {
-    const AM_Tags::Description& catalogue = list.getDatabase()->getImpl().tagCatalogue();
+    const AM_Tags::Description& catalogue = list.databaseView().tagCatalogue();
     const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagID);
     if (group == nullptr) return;
     const AM_Tags::TagGroup* parentGroup =
@@ -109,18 +111,18 @@ void PresetTagFolder::removeFromPresets(const std::vector<PresetListItem*>& item
     ModulePresetList* list = getModulePresetList();
     if (list == nullptr || !list->isDatabaseReady()) return;
     const std::shared_ptr<AM_Presets::Database> database = list->getDatabase();
-    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Presets::DatabaseView view(*database);
     bool currentAmong = false;
     for (const PresetListItem* item : items) {
         const AM_Presets::PresetEntry* entry = item != nullptr ? item->getEntry() : nullptr;
         if (entry == nullptr || entry->extension != ".h2p") continue;
-        impl.removeTag(entry->presetID, tagID);
+        view.rows().removeTag(entry->presetID, tagID);
         currentAmong = currentAmong || list->getCurrentPresetId() == entry->presetID;
     }
     list->rewriteMetaOfItems(items);
     if (currentAmong) list->updateTagStateString(tagID);
     // Every list re-reads what it shows: `items` are gone after this.
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : impl.updatesDelegates())
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
         delegate->tagsChanged(*database);
 }
 
@@ -158,10 +160,10 @@ AM_DragDrop::DropAction PresetUntaggedFolder::getDropAction(AM_DragDrop::Session
     if (list == nullptr || !list->isDatabaseReady()) return answer;
     const std::vector<fs::path> paths = listPresetItemPaths(session, *list);
     if (list->countKnownPaths(paths, AM_Presets::isH2pPresetFile) == 0) return answer;
-    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
-    const auto carriesTags = [&impl](const fs::path& path) {
-        const std::optional<int64_t> id = impl.getPresetID(path);
-        return id && impl.countTags(*id) != 0;
+    const AM_Presets::DatabaseView view = list->databaseView();
+    const auto carriesTags = [&view](const fs::path& path) {
+        const std::optional<int64_t> id = view.rows().getPresetID(path);
+        return id && view.rows().countTags(*id) != 0;
     };
     const auto tagged = static_cast<int32_t>(std::count_if(paths.begin(), paths.end(), carriesTags));
     if (tagged == 0) return answer;

@@ -9,11 +9,12 @@
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetFileOperations.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
 
 namespace {
@@ -81,7 +82,7 @@ void TransferPlan::addSources(const std::vector<fs::path>& paths, const fs::path
         if (item.isFolder)
             item.sourceInfo = database != nullptr && database->isCachedFolder(item.source);
         else if (database != nullptr && fs::is_regular_file(status))
-            item.sourceInfo = database->getImpl().getPresetID(item.source);
+            item.sourceInfo = AM_Presets::DatabaseView(*database).rows().getPresetID(item.source);
         item.plannedTarget = targetDirectory / item.source.filename();
         item.target = item.plannedTarget;
         if (item.plannedTarget.lexically_normal() == item.source.lexically_normal())
@@ -203,7 +204,7 @@ void TransferPlan::addFolderContents(std::vector<TransferItem>& expanded, std::v
         file.target = file.plannedTarget;
         file.fromFolderExpansion = true;
         if (database != nullptr && fs::is_regular_file(status))
-            file.sourceInfo = database->getImpl().getPresetID(entry);
+            file.sourceInfo = AM_Presets::DatabaseView(*database).rows().getPresetID(entry);
         expanded.push_back(std::move(file));
     }
     if (error) AM_STD::debugPrintf("Could not list %s - %s.", source, error.message());
@@ -244,7 +245,7 @@ bool TransferPlan::copyWithDatabase(TransferAnswer answer, bool& copiedFolder) {
         sourceIds.push_back(std::get<std::optional<std::int64_t>>(file.sourceInfo));
     }
     // The copies' rows in one transaction; each copy gets a new ID and its source's mark.
-    const auto added = database.getImpl().addPresetFiles(written);
+    const auto added = AM_Presets::DatabaseView(database).rows().addPresetFiles(written);
     for (std::size_t i = 0; i < added.size(); ++i)
         if (added[i].second && sourceIds[i]) database.copyFavouriteMark(*sourceIds[i], added[i].first);
     for (const auto& [index, item] : planned)
@@ -271,7 +272,7 @@ bool TransferPlan::copyAll(TransferAnswer answer) {
     const bool copied =
         ready ? copyWithDatabase(answer, copiedFolder) : copyWithoutDatabase(answer, copiedFolder);
     if (copiedFolder) {
-        if (ready) list.getDatabase()->getImpl().recreateFolderCache();
+        if (ready) list.databaseView().recreateFolderCache();
         list.rebuildFolderTree();
         list.announceFolderCacheChanged();
     }
@@ -317,14 +318,15 @@ void TransferPlan::moveFileItem(TransferItem& item, bool secondPass) {
     }
     AM_Presets::Database& database = *list.getDatabase();
     const auto& presetId = std::get<std::optional<std::int64_t>>(item.sourceInfo);
-    const std::string folder = database.getImpl().toDatabasePath(item.target.parent_path());
+    const std::string folder =
+        AM_Presets::DatabaseView(database).rows().toDatabasePath(item.target.parent_path());
     if (presetId) {
         // The preset keeps its ID, and with it its marks and tags.
         database.setPresetPath(*presetId, folder);
         if (secondPass) database.renamePreset(*presetId, item.target.stem().string());
     } else {
-        database.getImpl().addPresetFileByName(item.target.parent_path(), item.target.stem().string(),
-                                               item.target.extension().string());
+        AM_Presets::DatabaseView(database).rows().addPresetFileByName(
+            item.target.parent_path(), item.target.stem().string(), item.target.extension().string());
     }
     list.followMovedPreset(item.source, item.target, presetId, folder);
 }
@@ -364,7 +366,7 @@ bool TransferPlan::moveAll(TransferAnswer answer) {
     }
     if (movedFolder) {
         const bool ready = list.isDatabaseReady();
-        if (ready) list.getDatabase()->getImpl().recreateFolderCache();
+        if (ready) list.databaseView().recreateFolderCache();
         list.rebuildFolderTree();
         PresetRootFolder* root = list.getRootFolder();
         PresetFolder* shown = ready && root != nullptr && lastMovedFolder

@@ -78,11 +78,12 @@ protected:
         return editor->local / "Nine" / (name + ".h2p");
     }
     int64_t id(const std::string& name) const {
-        return list->getDatabase()->getImpl().getPresetID(file(name)).value_or(-1);
+        return list->getDatabase()->getImpl().presetRows().getPresetID(file(name)).value_or(-1);
     }
     std::vector<int64_t> tagsOf(const std::string& name) const {
         std::vector<int64_t> held;
-        for (const auto& [group, tags] : list->getDatabase()->getImpl().getPresetMeta(id(name)).tags)
+        for (const auto& [group, tags] :
+             list->getDatabase()->getImpl().presetRows().getPresetMeta(id(name)).tags)
             if (group != 0) held.insert(held.end(), tags.begin(), tags.end());
         std::sort(held.begin(), held.end());
         return held;
@@ -242,9 +243,10 @@ TEST_F(PresetInspector, PresetsOfTheOtherKindsShowTheirDatabaseTagsAsHeaders) {
         settle();
         ASSERT_NE(inspector->findTagButton(before), nullptr);
         ASSERT_STREQ(inspector->getDescriptionLabel()->getText(), "Of Preset 1");
-        const std::optional<int64_t> presetId = list->getDatabase()->getImpl().getPresetID(kinds / each.file);
+        const std::optional<int64_t> presetId =
+            list->getDatabase()->getImpl().presetRows().getPresetID(kinds / each.file);
         ASSERT_TRUE(presetId);
-        ASSERT_TRUE(list->getDatabase()->getImpl().addTag(*presetId, feature));
+        ASSERT_TRUE(list->getDatabase()->getImpl().presetRows().addTag(*presetId, feature));
         list->loadPresetFile(kinds / each.file);
         settle();
         EXPECT_EQ(list->getCurrentPresetId(), presetId) << "loaded";
@@ -426,7 +428,8 @@ TEST_F(PresetInspector, ASavedPresetIsShownInPlaceOfTheOneLoadedBefore) {
         EXPECT_STREQ(inspector->getPathRow()->getText(), saved->dbFolder.c_str());
     }
     const std::filesystem::path added = editor->local / "Saves" / "Saved New.h2p";
-    list->getDatabase()->deletePreset(list->getDatabase()->getImpl().getPresetID(added).value_or(-1));
+    list->getDatabase()->deletePreset(
+        list->getDatabase()->getImpl().presetRows().getPresetID(added).value_or(-1));
     std::filesystem::remove(added);
     editor->bridge.setPresetFormat(format);
 }

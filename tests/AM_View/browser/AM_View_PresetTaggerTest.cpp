@@ -84,7 +84,7 @@ struct TaggerEditor {
     bool tickUntilReady() {
         const auto until = std::chrono::steady_clock::now() + kScanPatience;
         while (presets() == nullptr || !presets()->isDatabaseReady() ||
-               !impl().getPresetID(file("p3")).has_value()) {
+               !impl().presetRows().getPresetID(file("p3")).has_value()) {
             if (std::chrono::steady_clock::now() > until) return false;
             viewMan->timerTick();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -94,10 +94,12 @@ struct TaggerEditor {
     std::filesystem::path file(const std::string& name) const { return local / "Tags" / (name + ".h2p"); }
     AM_Presets::DatabaseImpl& impl() const { return presets()->getDatabase()->getImpl(); }
     const AM_Tags::Description& catalogue() const { return impl().tagCatalogue(); }
-    int64_t id(const std::string& name) const { return impl().getPresetID(file(name)).value_or(-1); }
+    int64_t id(const std::string& name) const {
+        return impl().presetRows().getPresetID(file(name)).value_or(-1);
+    }
     std::vector<int64_t> tagsOf(const std::string& name) const {
         std::vector<int64_t> held;
-        for (const auto& [group, tags] : impl().getPresetMeta(id(name)).tags)
+        for (const auto& [group, tags] : impl().presetRows().getPresetMeta(id(name)).tags)
             if (group != 0) held.insert(held.end(), tags.begin(), tags.end());
         std::sort(held.begin(), held.end());
         return held;
@@ -272,7 +274,7 @@ TEST_F(PresetTagger, TheEleventhCategoryTagIsRefusedSwitchedBackOffAndTold) {
             if (ten.size() < 10 && sub != subGroups.back()) ten.push_back(tag.tagID);
     ASSERT_EQ(ten.size(), 10u);
     for (const int64_t tag : ten)
-        ASSERT_TRUE(editor->impl().addTag(editor->id("p3"), tag));
+        ASSERT_TRUE(editor->impl().presetRows().addTag(editor->id("p3"), tag));
     AM_View_PresetTagger* t = tagger("MetaCat");
     makeCurrent("p3");
     const auto last = static_cast<int32_t>(subGroups.size()) - 1;
@@ -396,12 +398,12 @@ TEST(PresetTaggerFlat, EveryTagOfTheHiddenSubGroupsHasACellInsideTheControl) {
     const std::filesystem::path file = rig.data / "Presets/Wendelgram/Tags/p1.h2p";
     list->loadPresetFile(file);
     AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
-    const int64_t preset = impl.getPresetID(file).value_or(-1);
+    const int64_t preset = impl.presetRows().getPresetID(file).value_or(-1);
     const AM_Rect last = t->cellRect(0, static_cast<int32_t>(expected.size()) - 1);
     t->mouseDown({last.x + last.width / 2, last.y + last.height / 2}, 0);
     EXPECT_EQ(t->getSelectedTags(), std::vector<int64_t>{expected.back()});
     std::vector<int64_t> held;
-    for (const auto& [group, ids] : impl.getPresetMeta(preset).tags)
+    for (const auto& [group, ids] : impl.presetRows().getPresetMeta(preset).tags)
         if (group != 0) held.insert(held.end(), ids.begin(), ids.end());
     EXPECT_EQ(held, std::vector<int64_t>{expected.back()});
 }

@@ -367,7 +367,7 @@ TEST_F(TagFilter, TheBrowsersSearchFollowsTheFilter) {
     const AM_Tags::TagGroup& echo = category(0);
     auto& impl = list->getDatabase()->getImpl();
     const auto file = editor->local / "Nine" / "Preset 3.h2p";
-    const int64_t id = impl.getPresetID(file).value_or(-1);
+    const int64_t id = impl.presetRows().getPresetID(file).value_or(-1);
     ASSERT_TRUE(list->setPresetTag(id, echo.tags[0].tagID, 2));
     list->selectFolder(list->getRootFolder());
     editor->show("Nine");

@@ -255,7 +255,7 @@ TEST(PresetLibraryEditor, GainingTheFocusFollowsAPresetAddedByAnotherProcess) {
     ASSERT_GT(shown, 0u);
 
     fs::copy_file(factory / "Stereo/Offset Taps.h2p", factory / "Stereo/Offset Taps 2.h2p");
-    ASSERT_TRUE(other->getImpl().addPresetFile(factory / "Stereo/Offset Taps 2.h2p").second);
+    ASSERT_TRUE(other->getImpl().presetRows().addPresetFile(factory / "Stereo/Offset Taps 2.h2p").second);
     EXPECT_EQ(list.getPresets().size(), shown);
     editor.viewMan->editorGainedFocus();
     EXPECT_EQ(list.getPresets().size(), shown + 1);

@@ -46,22 +46,24 @@ TEST(AM_FolderQueries, AFolderListsItsPresetsInTheOrderOfTheDisk) {
         for (const auto& path : AM_FilesystemSupport::listDirectory(fixture.rig.presets / folder))
             onDisk.push_back(path.filename().string());
         std::vector<std::string> listed;
-        for (const PresetEntry& entry :
-             fixture.impl().queryPresets(buildFolderListSql(true, "", dbFolder, false), presetFileOrder))
+        for (const PresetEntry& entry : fixture.impl().presetRows().queryPresets(
+                 buildFolderListSql(true, "", dbFolder, false), presetFileOrder))
             listed.push_back(entry.name + entry.extension);
         EXPECT_EQ(listed, onDisk);
-        EXPECT_EQ(fixture.impl().queryInt64(buildFolderCountSql(true, "", dbFolder)),
+        EXPECT_EQ(fixture.impl().presetRows().queryInt64(buildFolderCountSql(true, "", dbFolder)),
                   static_cast<std::int64_t>(onDisk.size()));
         // Without junk: the same less the junk-marked presets.
         const auto junk = fixture.rig.sqlite(
             "SELECT COUNT(*) FROM presets p JOIN tagMap m ON m.presetID = p.presetID "
             "AND m.tagID = 0 WHERE p.path = '" +
             std::string(folder == std::string("Bob's") ? "User\\Bob''s" : dbFolder) + "';");
-        EXPECT_EQ(std::to_string(fixture.impl().queryInt64(buildFolderCountSql(false, "", dbFolder))) + "\n",
-                  std::to_string(onDisk.size() - std::stoul(junk)) + "\n");
+        EXPECT_EQ(
+            std::to_string(fixture.impl().presetRows().queryInt64(buildFolderCountSql(false, "", dbFolder))) +
+                "\n",
+            std::to_string(onDisk.size() - std::stoul(junk)) + "\n");
     }
     // An author folder: the caller's condition with its parameter.
-    const auto smith = fixture.impl().queryPresetsWithParams(
+    const auto smith = fixture.impl().presetRows().queryPresetsWithParams(
         buildFolderListSql(false, "p.author = ?1 OR 0", std::nullopt, true), {"smith"});
     EXPECT_EQ(
         std::to_string(smith.size()) + "\n",
@@ -75,20 +77,20 @@ TEST(AM_FolderQueries, TagFoldersAndDuplicateNames) {
     EXPECT_EQ(std::to_string(marked.size()) + "\n",
               fixture.rig.sqlite("SELECT COUNT(*) FROM tagMap WHERE tagID=1;"));
     EXPECT_GT(marked.size(), 10u);
-    EXPECT_EQ(fixture.impl().queryInt64(buildTagFolderCountSql(1, std::nullopt, false)),
+    EXPECT_EQ(fixture.impl().presetRows().queryInt64(buildTagFolderCountSql(1, std::nullopt, false)),
               static_cast<std::int64_t>(marked.size()));
-    EXPECT_LT(fixture.impl().queryInt64(buildTagFolderCountSql(1, "User\\Bank A", false)),
+    EXPECT_LT(fixture.impl().presetRows().queryInt64(buildTagFolderCountSql(1, "User\\Bank A", false)),
               static_cast<std::int64_t>(marked.size()));
 
     fixture.rig.writePreset("Bank A/Lead.h2p", "Bank:\n'B'\n");
     fixture.rig.writePreset("Bank B/Lead.h2p", "Bank:\n'B'\n");
     fixture.rig.writePreset("Bank B/lead.h2p", "Bank:\n'B'\n");
     for (const char* file : {"Bank A/Lead.h2p", "Bank B/Lead.h2p", "Bank B/lead.h2p"})
-        fixture.impl().addPresetFile(fixture.rig.presets / file);
-    const auto all = fixture.impl().queryPresets(buildDuplicateNamesListSql(std::nullopt));
+        fixture.impl().presetRows().addPresetFile(fixture.rig.presets / file);
+    const auto all = fixture.impl().presetRows().queryPresets(buildDuplicateNamesListSql(std::nullopt));
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].name, "Lead");
-    const auto inA = fixture.impl().queryPresets(buildDuplicateNamesListSql("User\\Bank A"));
+    const auto inA = fixture.impl().presetRows().queryPresets(buildDuplicateNamesListSql("User\\Bank A"));
     ASSERT_EQ(inA.size(), 1u);
     EXPECT_EQ(inA[0].dbFolder, "User\\Bank A");
 }

@@ -42,7 +42,8 @@ TEST(AM_PresetDatabaseChangesThreads, AnInstallationsFileChangesAndGuiEditsAllLa
         added.push_back(rig.writePreset(presetName("Set", "s", i), "Bank:\n'Set'\n"));
     std::vector<std::int64_t> mine;
     for (int i = 0; i < kExisting; ++i)
-        mine.push_back(*database->getImpl().getPresetID(rig.presets / presetName("Mine", "m", i)));
+        mine.push_back(
+            *database->getImpl().presetRows().getPresetID(rig.presets / presetName("Mine", "m", i)));
     const std::int64_t counterBefore = std::stoll(rig.sqlite("SELECT dbcc FROM globals;"));
 
     std::atomic<int> progressCalls{0};
@@ -88,7 +89,7 @@ TEST(AM_PresetDatabaseChangesThreads, GuiEditsLandWhileAnInstallationIsHalfway) 
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     database->getImpl().onTimer();
-    const std::int64_t id = *database->getImpl().getPresetID(rig.presets / "Mine" / "m.h2p");
+    const std::int64_t id = *database->getImpl().presetRows().getPresetID(rig.presets / "Mine" / "m.h2p");
     constexpr int kAdded = 600;
     std::vector<std::filesystem::path> added;
     for (int i = 0; i < kAdded; ++i)
@@ -109,7 +110,7 @@ TEST(AM_PresetDatabaseChangesThreads, GuiEditsLandWhileAnInstallationIsHalfway) 
     database->setFavouriteMark(id, 3);
     database->renamePreset(id, "edited");
     const int progressAtEdit = progressCalls.load();
-    const std::optional<std::int64_t> markAtEdit = database->getImpl().getFavouriteMark(id);
+    const std::optional<std::int64_t> markAtEdit = database->getImpl().favouriteMarks().markOf(id);
     edited = true;
     worker.join();
 

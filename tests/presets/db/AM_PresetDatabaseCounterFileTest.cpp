@@ -64,10 +64,12 @@ int markInTheSecondProcess(const PresetDatabaseRig& rig, const fs::path& marked)
     if (!waitForFile(rig.folder / "holder-ready", holderGone)) return 2;
     auto follower = rig.make();
     if (rig.open(*follower)) return 3;
-    const auto id = follower->getImpl().getPresetID(marked);
+    const auto id = follower->getImpl().presetRows().getPresetID(marked);
     if (!id) return 4;
     for (int round = 0; round < kMarks; ++round) {
-        if (!follower->getImpl().setFavouriteMark(*id, 1 + round % 2)) return 5;
+        if (!follower->getImpl().favouriteMarks().setMark(follower->getImpl().writeConnection(), *id,
+                                                          1 + round % 2))
+            return 5;
         std::ofstream(rig.folder / ("marked-" + std::to_string(round))) << "marked";
         if (!waitForFile(rig.folder / ("seen-" + std::to_string(round)), holderGone)) return 6;
     }

@@ -48,11 +48,11 @@ TEST(AM_PresetDatabaseEvents, AFileCopiedInIsAddedAndEveryDelegateIsToldAtTheEnd
     EventRig events;
     ASSERT_EQ(events.impl().getLastBroadcastState(), DatabaseState::ready);
     const auto file = events.rig.writePreset("Pads/New.h2p", "Bank:\n'B'\n");
-    events.impl().beginChanges();
-    events.impl().fileCreated(file, kFile);
-    events.impl().fileCreated(events.rig.presets / "Pads" / "notes.txt", kFile);
+    events.impl().fileSystemEvents().beginChanges();
+    events.impl().fileSystemEvents().fileCreated(file, kFile);
+    events.impl().fileSystemEvents().fileCreated(events.rig.presets / "Pads" / "notes.txt", kFile);
     EXPECT_EQ(events.first.presets, 0) << "told at the end of the batch";
-    events.impl().endChanges(false);
+    events.impl().fileSystemEvents().endChanges(false);
     EXPECT_EQ(events.rig.sqlite("SELECT path FROM presets WHERE name='New';"), "User\\Pads\n");
     EXPECT_EQ(events.rig.sqlite("SELECT count(*) FROM presets;"), "3\n");
     for (const DatabaseStateRecorder* delegate : {&events.first, &events.second}) {
@@ -61,23 +61,23 @@ TEST(AM_PresetDatabaseEvents, AFileCopiedInIsAddedAndEveryDelegateIsToldAtTheEnd
     }
 
     // Renamed, moved, modified and removed, as a watcher reports them.
-    events.impl().beginChanges();
+    events.impl().fileSystemEvents().beginChanges();
     std::filesystem::rename(file, events.rig.presets / "Pads" / "Renamed.h2p");
-    events.impl().fileRenamed(file, events.rig.presets / "Pads" / "Renamed.h2p", kFile);
+    events.impl().fileSystemEvents().fileRenamed(file, events.rig.presets / "Pads" / "Renamed.h2p", kFile);
     std::filesystem::rename(events.rig.presets / "Pads" / "Renamed.h2p", events.rig.presets / "Renamed.h2p");
-    events.impl().fileMoved(events.rig.presets / "Pads" / "Renamed.h2p", events.rig.presets / "Renamed.h2p",
-                            kFile);
+    events.impl().fileSystemEvents().fileMoved(events.rig.presets / "Pads" / "Renamed.h2p",
+                                               events.rig.presets / "Renamed.h2p", kFile);
     events.rig.writePreset("Renamed.h2p", "Bank:\n'Changed'\n");
-    events.impl().fileModified(events.rig.presets / "Renamed.h2p", kFile);
-    events.impl().endChanges(false);
+    events.impl().fileSystemEvents().fileModified(events.rig.presets / "Renamed.h2p", kFile);
+    events.impl().fileSystemEvents().endChanges(false);
     EXPECT_EQ(events.rig.sqlite("SELECT name, path, bank FROM presets WHERE name='Renamed';"),
               "Renamed|User|Changed\n");
 
-    events.impl().beginChanges();
+    events.impl().fileSystemEvents().beginChanges();
     std::filesystem::remove_all(events.rig.presets / "Pads");
-    events.impl().fileRemoved(events.rig.presets / "Pads/", kFolder);
-    events.impl().fileRemoved(events.rig.presets / "Renamed.h2p", kFile);
-    events.impl().endChanges(false);
+    events.impl().fileSystemEvents().fileRemoved(events.rig.presets / "Pads/", kFolder);
+    events.impl().fileSystemEvents().fileRemoved(events.rig.presets / "Renamed.h2p", kFile);
+    events.impl().fileSystemEvents().endChanges(false);
     EXPECT_EQ(events.rig.sqlite("SELECT count(*) FROM presets;"), "0\n");
     EXPECT_EQ(events.first.folderCaches, 1);
 }
@@ -86,10 +86,11 @@ TEST(AM_PresetDatabaseEvents, EventsDuringAScanAreBlockedAndTheTimerRescansOnceI
     EventRig events;
     ASSERT_TRUE(events.impl().startScan({.slow = true})) << "a slow scan: it runs until aborted";
     LogCapture log;
-    events.impl().beginChanges();
+    events.impl().fileSystemEvents().beginChanges();
     std::filesystem::rename(events.rig.presets / "Pads", events.rig.presets / "Keys");
-    events.impl().fileRenamed(events.rig.presets / "Pads", events.rig.presets / "Keys", kFolder);
-    events.impl().endChanges(false);
+    events.impl().fileSystemEvents().fileRenamed(events.rig.presets / "Pads", events.rig.presets / "Keys",
+                                                 kFolder);
+    events.impl().fileSystemEvents().endChanges(false);
     EXPECT_TRUE(log.contains("-renaming of '" + (events.rig.presets / "Pads").string() + "' to '" +
                              (events.rig.presets / "Keys").string() + "' blocked."));
     EXPECT_TRUE(log.contains("NOTE: file system changes blocked by database scan."));
@@ -109,13 +110,13 @@ TEST(AM_PresetDatabaseEvents, AnInconclusiveBatchRebuildsTheFolderCacheAndIgnore
     LogCapture log;
     const auto file = events.rig.writePreset("C.h2p", "Bank:\n'B'\n");
     std::filesystem::create_directories(events.rig.presets / "Fresh");
-    events.impl().beginChanges();
-    events.impl().fileCreated(file, kFile);
-    events.impl().endChanges(true);
+    events.impl().fileSystemEvents().beginChanges();
+    events.impl().fileSystemEvents().fileCreated(file, kFile);
+    events.impl().fileSystemEvents().endChanges(true);
     EXPECT_TRUE(log.contains("NOTE: Encountered inconclusive filesystem event, rescan is required."));
     EXPECT_EQ(events.first.presets, 0);
     EXPECT_TRUE(events.database->isCachedFolder(events.rig.presets / "Fresh"));
-    events.impl().fileCreated(file, 7);
+    events.impl().fileSystemEvents().fileCreated(file, 7);
     EXPECT_EQ(events.first.presets, 0) << "an unknown kind does nothing";
 }
 
@@ -125,10 +126,10 @@ TEST(AM_PresetDatabaseEvents, AnObjectWithoutTheLockIgnoresEveryEvent) {
     EXPECT_FALSE(events.rig.open(*follower));
     const auto file = events.rig.writePreset("New.h2p", "Bank:\n'B'\n");
     AM_Presets::DatabaseImpl& impl = follower->getImpl();
-    impl.beginChanges();
-    impl.fileCreated(file, kFile);
-    impl.fileRemoved(events.rig.presets / "Pads", kFolder);
-    impl.endChanges(false);
+    impl.fileSystemEvents().beginChanges();
+    impl.fileSystemEvents().fileCreated(file, kFile);
+    impl.fileSystemEvents().fileRemoved(events.rig.presets / "Pads", kFolder);
+    impl.fileSystemEvents().endChanges(false);
     EXPECT_EQ(events.rig.sqlite("SELECT count(*) FROM presets;"), "2\n");
 }
 

@@ -91,10 +91,10 @@ TEST(AM_PresetDatabaseFavourites, TheDumpHoldsTheIdentityOfEveryMarkedPreset) {
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     library.mark();
     LogCapture log;
-    ASSERT_TRUE(database->getImpl().dumpFavourites(true));
+    ASSERT_TRUE(database->getImpl().favouriteMarks().dump(true));
     EXPECT_TRUE(log.contains(":create & dump favourites in "));
     // A second dump empties the first.
-    ASSERT_TRUE(database->getImpl().dumpFavourites(true));
+    ASSERT_TRUE(database->getImpl().favouriteMarks().dump(true));
     EXPECT_TRUE(log.contains(":clean favourites in "));
     EXPECT_TRUE(log.contains(":dump favourites in "));
     EXPECT_EQ(rig.sqlite("SELECT path, name, format, tagID FROM favDump;"),

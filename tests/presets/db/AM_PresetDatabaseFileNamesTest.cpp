@@ -30,7 +30,7 @@ struct LookAlikeLibrary {
     }
     AM_Presets::DatabaseImpl& impl() { return database->getImpl(); }
     std::string bankOf(const std::filesystem::path& relative) {
-        const auto id = impl().getPresetID(rig.presets / relative);
+        const auto id = impl().presetRows().getPresetID(rig.presets / relative);
         return id ? database->getBank(7, *id) : std::string("-");
     }
     std::string banks() { return rig.sqlite("SELECT bank FROM presets ORDER BY bank;"); }
@@ -47,32 +47,33 @@ TEST(AM_PresetDatabaseFileNames, FilesWhoseNamesDifferOnlyInCaseOrBySlashesKeepA
     const char* banks[] = {"Pad", "pad", "PAD", "one folder", "two folders"};
     for (std::size_t i = 0; i < std::size(files); ++i)
         EXPECT_EQ(library.bankOf(files[i]), banks[i]) << files[i];
-    EXPECT_EQ(library.impl().toFileSystemPath("User\\a/b"), library.rig.presets / "a\\b");
-    EXPECT_EQ(library.impl().toFileSystemPath("User\\a\\b"), library.rig.presets / "a" / "b");
+    EXPECT_EQ(library.impl().presetRows().toFileSystemPath("User\\a/b"), library.rig.presets / "a\\b");
+    EXPECT_EQ(library.impl().presetRows().toFileSystemPath("User\\a\\b"), library.rig.presets / "a" / "b");
 }
 
 TEST(AM_PresetDatabaseFileNames, ARemovalDeletesTheRowOfTheFileRemovedAndNoOther) {
     LookAlikeLibrary library;
-    library.impl().beginChanges();
+    library.impl().fileSystemEvents().beginChanges();
     std::filesystem::remove(library.rig.presets / "Case" / "pad.h2p");
-    library.impl().fileRemoved(library.rig.presets / "Case" / "pad.h2p", kFileNamesFileEvent);
+    library.impl().fileSystemEvents().fileRemoved(library.rig.presets / "Case" / "pad.h2p",
+                                                  kFileNamesFileEvent);
     std::filesystem::remove_all(library.rig.presets / "a\\b");
-    library.impl().fileRemoved(library.rig.presets / "a\\b", kFileNamesFolderEvent);
-    library.impl().endChanges(false);
+    library.impl().fileSystemEvents().fileRemoved(library.rig.presets / "a\\b", kFileNamesFolderEvent);
+    library.impl().fileSystemEvents().endChanges(false);
     EXPECT_EQ(library.banks(), "PAD\nPad\ntwo folders\n");
 
-    library.impl().beginChanges();
+    library.impl().fileSystemEvents().beginChanges();
     std::filesystem::remove_all(library.rig.presets / "a");
-    library.impl().fileRemoved(library.rig.presets / "a", kFileNamesFolderEvent);
-    library.impl().endChanges(false);
+    library.impl().fileSystemEvents().fileRemoved(library.rig.presets / "a", kFileNamesFolderEvent);
+    library.impl().fileSystemEvents().endChanges(false);
     EXPECT_EQ(library.banks(), "PAD\nPad\n");
 }
 
 TEST(AM_PresetDatabaseFileNames, MarksFollowTheRightFileThroughARescanAndAFavouritesFile) {
     LookAlikeLibrary library;
     const auto mark = [&](const char* relative, int index) {
-        library.database->setFavouriteMark(*library.impl().getPresetID(library.rig.presets / relative),
-                                           index);
+        library.database->setFavouriteMark(
+            *library.impl().presetRows().getPresetID(library.rig.presets / relative), index);
     };
     mark("Case/pad.h2p", 1);
     mark("a\\b/X.h2p", 2);

@@ -258,7 +258,9 @@ TEST(AM_PresetDatabaseIncremental, ARescanOrStartThatFindsNothingChangedWritesNo
     const AM_Sqlite::Connection other = AM_Sqlite::openDatabaseReadOnly(rig.databaseFile);
     const auto version = [&] { return AM_Sqlite::queryInt64(other, "PRAGMA data_version;"); };
     std::string rows = incrementalLibraryRows(rig);
-    const auto anyID = [&] { return *holder->getImpl().getPresetID(rig.presets / "Set 1" / "p21.h2p"); };
+    const auto anyID = [&] {
+        return *holder->getImpl().presetRows().getPresetID(rig.presets / "Set 1" / "p21.h2p");
+    };
 
     const struct {
         const char* scan;
@@ -269,7 +271,8 @@ TEST(AM_PresetDatabaseIncremental, ARescanOrStartThatFindsNothingChangedWritesNo
          [&] { return holder->getImpl().startRescan(true) && PresetDatabaseRig::waitForScan(*holder); }},
         {"an explicit rescan after a mark was set",
          [&] {
-             ASSERT_TRUE(holder->getImpl().setFavouriteMark(anyID(), 2));
+             ASSERT_TRUE(
+                 holder->getImpl().favouriteMarks().setMark(holder->getImpl().writeConnection(), anyID(), 2));
              rows = incrementalLibraryRows(rig);
          },
          [&] { return holder->getImpl().startRescan(true) && PresetDatabaseRig::waitForScan(*holder); }},

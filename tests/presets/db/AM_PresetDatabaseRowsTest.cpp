@@ -86,7 +86,7 @@ TEST(AM_PresetDatabaseRows, EveryFieldChangeIsInTheFileAndRaisesTheChangeCounter
     EXPECT_EQ(database->getBank(5, id), "");
     EXPECT_TRUE(log.contains("ERROR: Database::Impl::getBank() query 'select  FROM main.presets"));
 
-    database->getImpl().updateBankName(7, "Newer", "New");
+    database->getImpl().presetRows().updateBankName(7, "Newer", "New");
     EXPECT_EQ(rig.sqlite("SELECT bank FROM presets;"), "Newer\n");
 }
 
@@ -97,14 +97,15 @@ TEST(AM_PresetDatabaseRows, PresetsAreFoundRenamedMovedReloadedAndDeleted) {
     auto database = openRowsDatabase(rig);
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     const std::int64_t id = idOf(rig, "Lead");
-    EXPECT_EQ(impl.findPresetID("Lead", AM_Presets::kH2p, "User\\Pads"), id);
-    EXPECT_FALSE(impl.findPresetID("LEAD", AM_Presets::kH2p, "User\\Pads")) << "names are compared exactly";
-    EXPECT_FALSE(impl.findPresetID("Lead", AM_Presets::kH2p, "User\\Keys"));
-    EXPECT_EQ(impl.getPresetID(rig.presets / "Pads" / "Lead.h2p"), id);
-    EXPECT_EQ(impl.getPresetIDsByName("Lead", ".h2p"), std::vector<std::int64_t>{id});
-    EXPECT_EQ(impl.toDatabasePath(rig.presets / "Pads"), "User\\Pads");
-    EXPECT_EQ(impl.toDatabasePath(rig.folder / "elsewhere"), "");
-    EXPECT_EQ(impl.toFileSystemPath("User\\Pads"), rig.presets / "Pads");
+    EXPECT_EQ(impl.presetRows().findPresetID("Lead", AM_Presets::kH2p, "User\\Pads"), id);
+    EXPECT_FALSE(impl.presetRows().findPresetID("LEAD", AM_Presets::kH2p, "User\\Pads"))
+        << "names are compared exactly";
+    EXPECT_FALSE(impl.presetRows().findPresetID("Lead", AM_Presets::kH2p, "User\\Keys"));
+    EXPECT_EQ(impl.presetRows().getPresetID(rig.presets / "Pads" / "Lead.h2p"), id);
+    EXPECT_EQ(impl.presetRows().getPresetIDsByName("Lead", ".h2p"), std::vector<std::int64_t>{id});
+    EXPECT_EQ(impl.presetRows().toDatabasePath(rig.presets / "Pads"), "User\\Pads");
+    EXPECT_EQ(impl.presetRows().toDatabasePath(rig.folder / "elsewhere"), "");
+    EXPECT_EQ(impl.presetRows().toFileSystemPath("User\\Pads"), rig.presets / "Pads");
 
     const auto info = database->getPresetInfo(id);
     ASSERT_TRUE(info);
@@ -156,14 +157,14 @@ TEST(AM_PresetDatabaseRows, TagsAndMarksKeepTheirRangesAndAnEleventhCategoryTagI
     const std::vector<std::int64_t> categories = categoryTags(*database);
     ASSERT_GT(categories.size(), 11u);
     for (int i = 0; i < 10; ++i)
-        EXPECT_TRUE(impl.addTag(id, categories[static_cast<std::size_t>(i)])) << i;
-    EXPECT_FALSE(impl.addTag(id, categories[10])) << "an eleventh category tag";
-    EXPECT_FALSE(impl.addTag(id, -1));
+        EXPECT_TRUE(impl.presetRows().addTag(id, categories[static_cast<std::size_t>(i)])) << i;
+    EXPECT_FALSE(impl.presetRows().addTag(id, categories[10])) << "an eleventh category tag";
+    EXPECT_FALSE(impl.presetRows().addTag(id, -1));
     EXPECT_EQ(database->countTags(id), 10);
-    EXPECT_TRUE(impl.removeTag(id, categories[0]));
-    EXPECT_TRUE(impl.addTag(id, categories[10]));
-    EXPECT_TRUE(impl.hasTag(id, categories[10]));
-    EXPECT_FALSE(impl.hasTag(id, categories[0]));
+    EXPECT_TRUE(impl.presetRows().removeTag(id, categories[0]));
+    EXPECT_TRUE(impl.presetRows().addTag(id, categories[10]));
+    EXPECT_TRUE(impl.presetRows().hasTag(id, categories[10]));
+    EXPECT_FALSE(impl.presetRows().hasTag(id, categories[0]));
 
     // One mark per preset: set, replaced, copied, removed; the catalogue tags stay.
     database->setFavouriteMark(id, 0);
@@ -173,13 +174,13 @@ TEST(AM_PresetDatabaseRows, TagsAndMarksKeepTheirRangesAndAnEleventhCategoryTagI
         "2\n");
     const std::int64_t other = idOf(rig, "B");
     database->copyFavouriteMark(id, other);
-    EXPECT_EQ(impl.getFavouriteMark(other), 2);
+    EXPECT_EQ(impl.favouriteMarks().markOf(other), 2);
     database->setFavouriteMark(id, 99);
-    EXPECT_EQ(impl.getFavouriteMark(id), 2) << "no mark beyond the favourites group";
+    EXPECT_EQ(impl.favouriteMarks().markOf(id), 2) << "no mark beyond the favourites group";
     database->setFavouriteMark(id, -1);
-    EXPECT_FALSE(impl.getFavouriteMark(id));
+    EXPECT_FALSE(impl.favouriteMarks().markOf(id));
     EXPECT_EQ(database->countTags(id), 10);
-    EXPECT_TRUE(impl.removeTagsInRange(id, AM_Presets::kFirstCatalogueTag, 99999));
+    EXPECT_TRUE(impl.presetRows().removeTagsInRange(id, AM_Presets::kFirstCatalogueTag, 99999));
     EXPECT_EQ(database->countTags(id), 0);
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap WHERE presetID=" + std::to_string(other) + ";"), "1\n");
 }
@@ -204,7 +205,7 @@ TEST(AM_PresetDatabaseRows, RemovingAFolderDeletesOnlyItsOwnPresetsTagsAndCacheR
         }
         auto database = openRowsDatabase(rig);
         EXPECT_EQ(rig.sqlite("INSERT INTO tagMap SELECT presetID, 1 FROM presets;"), "");
-        database->getImpl().removeFolder(std::string("User\\") + removed);
+        database->getImpl().presetRows().removeFolder(std::string("User\\") + removed);
         std::vector<std::string> kept;
         for (const char* folder : folders) {
             const std::string path(folder);
@@ -237,7 +238,7 @@ TEST(AM_PresetDatabaseRows, RenamingAFolderMovesItsSubtreeWithIdsTagsAndMarks) {
     const std::string before = rig.sqlite("SELECT presetID, name FROM presets ORDER BY presetID;");
     const std::string counter = dbcc(rig);
     std::filesystem::rename(rig.presets / "Pads", rig.presets / "Keys");
-    database->getImpl().renameFolder("User\\Pads", "User\\Keys", true);
+    database->getImpl().presetRows().renameFolder("User\\Pads", "User\\Keys", true);
     EXPECT_EQ(rig.sqlite("SELECT name, path FROM presets ORDER BY name;"),
               "A|User\\Keys\nB|User\\Keys\\Soft\nC|User\\PadsOld\n");
     EXPECT_EQ(rig.sqlite("SELECT presetID, name FROM presets ORDER BY presetID;"), before);
@@ -283,7 +284,7 @@ TEST(AM_PresetDatabaseRows, ASecondObjectSeesTheChangeOnItsNextTickAndReloadsIts
 
     std::filesystem::create_directories(rig.presets / "Keys");
     rig.writePreset("Keys/K.h2p", "Bank:\n'B'\n");
-    const auto [id, added] = holder->getImpl().addPresetFile(rig.presets / "Keys" / "K.h2p");
+    const auto [id, added] = holder->getImpl().presetRows().addPresetFile(rig.presets / "Keys" / "K.h2p");
     ASSERT_TRUE(added);
     holder->getImpl().recreateFolderCache();
     EXPECT_TRUE(follower->checkForExternalChange());

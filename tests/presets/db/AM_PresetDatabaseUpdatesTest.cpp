@@ -163,16 +163,16 @@ TEST(AM_PresetDatabaseUpdates, IdleTicksAskNothingAndEachObjectFollowsTheOthersW
     EXPECT_FALSE(following.takeForeignChange());
 
     const auto b = rig.writePreset("b.h2p", "Bank:\n'B'\n");
-    const auto [id, added] = following.addPresetFile(b);
+    const auto [id, added] = following.presetRows().addPresetFile(b);
     ASSERT_TRUE(added) << "written by the follower while the holder scans nothing";
     held.onTimer();
     EXPECT_TRUE(held.takeForeignChange());
-    EXPECT_EQ(held.getPresetID(b), id);
+    EXPECT_EQ(held.presetRows().getPresetID(b), id);
     following.onTimer();
     EXPECT_FALSE(following.takeForeignChange()) << "its own write";
     EXPECT_EQ(idleStatements(), 0u);
 
-    ASSERT_TRUE(held.deletePreset(id, false));
+    ASSERT_TRUE(held.presetRows().deletePreset(id, false));
     following.onTimer();
     EXPECT_TRUE(following.takeForeignChange());
     held.onTimer();
@@ -184,12 +184,12 @@ TEST(AM_PresetDatabaseUpdates, IdleTicksAskNothingAndEachObjectFollowsTheOthersW
     const auto c = rig.writePreset("c.h2p", "Bank:\n'B'\n");
     std::pair<std::int64_t, bool> savedC{0, false};
     held.setScanAfterWalk([&] {
-        if (savedC.first == 0) savedC = following.addPresetFile(c);
+        if (savedC.first == 0) savedC = following.presetRows().addPresetFile(c);
     });
     ASSERT_TRUE(held.startRescan(true));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
     EXPECT_TRUE(savedC.second) << "a follower's write is not refused while the holder scans";
-    EXPECT_EQ(held.getPresetID(c), savedC.first) << "the scan kept the follower's row";
+    EXPECT_EQ(held.presetRows().getPresetID(c), savedC.first) << "the scan kept the follower's row";
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name = 'c';"), "1\n");
 }
 
@@ -205,11 +205,11 @@ TEST(AM_PresetDatabaseUpdates, ASaveOfAFileAScanIndexedFirstKeepsItsOneRowAndIts
     const auto d = rig.writePreset("d.h2p", "Bank:\n'B'\n");
     ASSERT_TRUE(held.startRescan(true));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
-    const auto scanned = held.getPresetID(d);
+    const auto scanned = held.presetRows().getPresetID(d);
     ASSERT_TRUE(scanned);
-    ASSERT_TRUE(held.setFavouriteMark(*scanned, 1));
+    ASSERT_TRUE(held.favouriteMarks().setMark(held.writeConnection(), *scanned, 1));
 
-    const auto [id, added] = follower->getImpl().addPresetFile(d);
+    const auto [id, added] = follower->getImpl().presetRows().addPresetFile(d);
     EXPECT_TRUE(added);
     EXPECT_EQ(id, *scanned);
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name = 'd';"), "1\n");
@@ -229,11 +229,14 @@ TEST(AM_PresetDatabaseUpdates, AnotherObjectFollowsEachChangeOnceItIsCommitted) 
     ASSERT_TRUE(openHolderAndFollower(rig, holder, follower));
     AM_Presets::DatabaseImpl& held = holder->getImpl();
     AM_Presets::DatabaseImpl& following = follower->getImpl();
-    const std::string folder = held.getPresetPath(*held.getPresetID(rig.presets / "a.h2p"));
+    const std::string folder =
+        held.presetRows().getPresetPath(*held.presetRows().getPresetID(rig.presets / "a.h2p"));
     const auto named = [&](AM_Presets::DatabaseImpl& on, const char* name) {
-        return on.findPresetID(name, AM_Presets::kH2p, folder).has_value();
+        return on.presetRows().findPresetID(name, AM_Presets::kH2p, folder).has_value();
     };
-    const auto idOf = [&](const char* name) { return *held.findPresetID(name, AM_Presets::kH2p, folder); };
+    const auto idOf = [&](const char* name) {
+        return *held.presetRows().findPresetID(name, AM_Presets::kH2p, folder);
+    };
     held.onTimer();
     following.onTimer();
     held.takeForeignChange();
@@ -246,13 +249,14 @@ TEST(AM_PresetDatabaseUpdates, AnotherObjectFollowsEachChangeOnceItIsCommitted) 
         std::function<void()> write;
         std::function<bool()> followed;
     } changes[] = {
-        {"the holder renames", held, following, [&] { held.renamePreset(idOf("a"), "a2"); },
+        {"the holder renames", held, following, [&] { held.presetRows().renamePreset(idOf("a"), "a2"); },
          [&] { return named(following, "a2") && !named(following, "a"); }},
-        {"a follower renames", following, held, [&] { following.renamePreset(idOf("b"), "b2"); },
+        {"a follower renames", following, held, [&] { following.presetRows().renamePreset(idOf("b"), "b2"); },
          [&] { return named(held, "b2") && !named(held, "b"); }},
-        {"the holder deletes", held, following, [&] { held.deletePreset(idOf("c"), false); },
+        {"the holder deletes", held, following, [&] { held.presetRows().deletePreset(idOf("c"), false); },
          [&] { return !named(following, "c"); }},
-        {"a follower deletes", following, held, [&] { following.deletePresets({idOf("d")}, false); },
+        {"a follower deletes", following, held,
+         [&] { following.presetRows().deletePresets({idOf("d")}, false); },
          [&] { return !named(held, "d"); }},
     };
     for (const auto& change : changes) {
@@ -288,21 +292,21 @@ TEST(AM_PresetDatabaseUpdates, ASaveIntoAnExistingFolderLeavesTheOtherObjectsFol
         impl->onTimer();
         impl->takeForeignChange();
     }
-    ASSERT_TRUE(following.addPresetFile(rig.writePreset("Pads/b.h2p", "Bank:\n'B'\n")).second);
+    ASSERT_TRUE(following.presetRows().addPresetFile(rig.writePreset("Pads/b.h2p", "Bank:\n'B'\n")).second);
     held.onTimer();
     EXPECT_TRUE(held.takeForeignChange());
     ASSERT_TRUE(held.reloadFolderCaches()) << "the trees as read now";
     const auto heldPublished = held.publishedFolders();
     const auto heldLive = held.liveFolders();
     const auto followedPublished = following.publishedFolders();
-    ASSERT_TRUE(held.addPresetFile(rig.writePreset("Pads/c.h2p", "Bank:\n'B'\n")).second);
-    ASSERT_TRUE(following.addPresetFile(rig.writePreset("Pads/d.h2p", "Bank:\n'B'\n")).second);
+    ASSERT_TRUE(held.presetRows().addPresetFile(rig.writePreset("Pads/c.h2p", "Bank:\n'B'\n")).second);
+    ASSERT_TRUE(following.presetRows().addPresetFile(rig.writePreset("Pads/d.h2p", "Bank:\n'B'\n")).second);
     held.onTimer();
     following.onTimer();
     EXPECT_TRUE(held.takeForeignChange());
     EXPECT_TRUE(following.takeForeignChange());
-    EXPECT_TRUE(held.getPresetID(rig.presets / "Pads/d.h2p").has_value());
-    EXPECT_TRUE(following.getPresetID(rig.presets / "Pads/c.h2p").has_value());
+    EXPECT_TRUE(held.presetRows().getPresetID(rig.presets / "Pads/d.h2p").has_value());
+    EXPECT_TRUE(following.presetRows().getPresetID(rig.presets / "Pads/c.h2p").has_value());
     EXPECT_EQ(held.publishedFolders(), heldPublished) << "the same tree, not read again";
     EXPECT_EQ(held.liveFolders(), heldLive);
     EXPECT_EQ(following.publishedFolders(), followedPublished);
@@ -333,7 +337,7 @@ int saveWhenTold(const PresetDatabaseRig& rig) {
     auto follower = rig.make();
     if (rig.open(*follower)) return 3;
     const auto file = rig.writePreset("Pads/new.h2p", "Bank:\n'Other Process'\n");
-    const auto [id, added] = follower->getImpl().addPresetFile(file);
+    const auto [id, added] = follower->getImpl().presetRows().addPresetFile(file);
     if (!added) return 4;
     std::ofstream(rig.folder / "saved") << id;
     return 0;

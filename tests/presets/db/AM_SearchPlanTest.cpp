@@ -60,8 +60,8 @@ TEST(AM_SearchPlan, ACountOfCommonWordsWithTagsMergesTheirListsAndCountsTheSame)
     const std::vector<std::int64_t> found =
         fixture.idsOf(first.buildListSql(catalogue, std::nullopt, std::nullopt, false));
     ASSERT_FALSE(found.empty());
-    ASSERT_TRUE(fixture.impl().deletePreset(found.front(), true));
-    ASSERT_TRUE(fixture.impl().addTag(found.front(), tagID("Warm")));
+    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(found.front(), true));
+    ASSERT_TRUE(fixture.impl().presetRows().addTag(found.front(), tagID("Warm")));
 
     const struct {
         const char* typed;
@@ -149,7 +149,7 @@ TEST(AM_SearchPlan, ACountOfManyLookedUpWordsLessTheMarkedPresetsCountsTheSame) 
         "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
         "WHERE p.name LIKE '%tape%' ORDER BY p.presetID LIMIT 1;");
     ASSERT_EQ(junkTape.size(), 1u);
-    ASSERT_TRUE(fixture.impl().deletePreset(junkTape.front(), true));
+    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(junkTape.front(), true));
 
     const struct {
         const char* typed;

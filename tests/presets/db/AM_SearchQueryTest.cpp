@@ -539,9 +539,9 @@ TEST(AM_SearchQuery, HostileTextAndSearchPathsStayInsideTheirConditions) {
         const auto ids = SearchFixture::idsIn(answers[i]);
         EXPECT_LE(std::to_string(ids.size()) + "\n", inFolder);
         for (const std::int64_t id : ids) {
-            const std::string path = fixture.impl().getPresetPath(id);
+            const std::string path = fixture.impl().presetRows().getPresetPath(id);
             EXPECT_TRUE(path == folder || path.starts_with(folder + "\\")) << path;
-            EXPECT_NE(fixture.impl().getFavouriteMark(id), std::optional<std::int64_t>(0));
+            EXPECT_NE(fixture.impl().favouriteMarks().markOf(id), std::optional<std::int64_t>(0));
         }
     }
     EXPECT_EQ(fixture.rig.sqlite("SELECT COUNT(*) FROM presets;"), total);
@@ -866,9 +866,9 @@ TEST(AM_SearchQuery, TagRowsWithoutTheirPresetAreNeitherCountedNorListed) {
     });
     ASSERT_NE(foundByAll, before[4].end());
     const std::int64_t gone = *foundByAll;
-    ASSERT_TRUE(fixture.impl().deletePreset(gone, true));
+    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(gone, true));
     for (const char* tag : {"Warm", "Vocals", "Echo"})
-        ASSERT_TRUE(fixture.impl().addTag(gone, tagID(tag))) << tag;
+        ASSERT_TRUE(fixture.impl().presetRows().addTag(gone, tagID(tag))) << tag;
     ASSERT_EQ(fixture.rig.sqlite("SELECT count(*) FROM tagMap WHERE presetID=" + std::to_string(gone) + ";"),
               "4\n");
     for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -53,13 +53,14 @@ struct SearchFixture {
         rig.open(*database);
         PresetDatabaseRig::waitForScan(*database);
         impl().onTimer();
-        const auto ids = impl().queryStrings("SELECT presetID FROM main.presets ORDER BY presetID;");
+        const auto ids =
+            impl().presetRows().queryStrings("SELECT presetID FROM main.presets ORDER BY presetID;");
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const std::int64_t id = std::stoll(ids[i]);
             if (i % 17 == 3)
-                impl().setFavouriteMark(id, 0);
+                impl().favouriteMarks().setMark(impl().writeConnection(), id, 0);
             else if (i % 13 == 5)
-                impl().setFavouriteMark(id, 1);
+                impl().favouriteMarks().setMark(impl().writeConnection(), id, 1);
         }
     }
 

@@ -63,13 +63,16 @@ struct CarriedPlaces {
             ASSERT_TRUE(impl.open(editor.data / "Data/Wendelgram_Presets.tags",
                                   editor.data / "Data/Wendelgram.nksmap", {}));
             ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
-            ASSERT_TRUE(impl.setFavouriteMark(*impl.getPresetID(ownPreset(place)), ownMark(place)));
-            ASSERT_TRUE(impl.setFavouriteMark(*impl.getPresetID(factory("Tape")), tapeMark(place)));
+            ASSERT_TRUE(impl.favouriteMarks().setMark(
+                impl.writeConnection(), *impl.presetRows().getPresetID(ownPreset(place)), ownMark(place)));
+            ASSERT_TRUE(impl.favouriteMarks().setMark(
+                impl.writeConnection(), *impl.presetRows().getPresetID(factory("Tape")), tapeMark(place)));
             tags[place] = impl.tagCatalogue()
                               .findGroupByName("Character", AM_Tags::compareExactly)
                               ->tags.at(static_cast<std::size_t>(place))
                               .tagID;
-            ASSERT_TRUE(impl.addTag(*impl.getPresetID(factory("Spin")), tags[place]));
+            ASSERT_TRUE(
+                impl.presetRows().addTag(*impl.presetRows().getPresetID(factory("Spin")), tags[place]));
         }
         fs::last_write_time(file, fs::file_time_type::clock::now() - age);
     }
@@ -127,14 +130,16 @@ TEST(AM_PresetLibraryCarryOver, FavouritesAndTagsOfEveryPlaceAreInTheLibrary) {
                 AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
                 for (const int place : present) {
                     SCOPED_TRACE(kCarriedPlaceNames[place]);
-                    const auto own = impl.getPresetID(places.ownPreset(kNewPlace).parent_path() /
-                                                      places.ownPreset(place).filename());
+                    const auto own = impl.presetRows().getPresetID(places.ownPreset(kNewPlace).parent_path() /
+                                                                   places.ownPreset(place).filename());
                     ASSERT_TRUE(own);
-                    EXPECT_EQ(impl.getFavouriteMark(*own), CarriedPlaces::ownMark(place));
-                    EXPECT_TRUE(impl.hasTag(*impl.getPresetID(places.factory("Spin")), places.tags[place]));
+                    EXPECT_EQ(impl.favouriteMarks().markOf(*own), CarriedPlaces::ownMark(place));
+                    EXPECT_TRUE(impl.presetRows().hasTag(
+                        *impl.presetRows().getPresetID(places.factory("Spin")), places.tags[place]));
                 }
-                EXPECT_EQ(impl.getFavouriteMark(*impl.getPresetID(places.factory("Tape"))),
-                          CarriedPlaces::tapeMark(newest));
+                EXPECT_EQ(
+                    impl.favouriteMarks().markOf(*impl.presetRows().getPresetID(places.factory("Tape"))),
+                    CarriedPlaces::tapeMark(newest));
                 int merges = 0;
                 for (const std::string& box : editor.boxes)
                     merges +=

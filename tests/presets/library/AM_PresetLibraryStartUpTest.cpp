@@ -146,14 +146,15 @@ TEST(AM_PresetLibraryStartUp, AnOldDatabaseFileBecomesTheDatabaseWithItsContents
         ASSERT_TRUE(old->getImpl().open(editor.data / "Data" / "Wendelgram_Presets.tags",
                                         editor.data / "Data" / "Wendelgram.nksmap", {}));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*old));
-        marked = *old->getImpl().getPresetID(editor.data / "Presets" / "Wendelgram" / "Mine.h2p");
+        marked =
+            *old->getImpl().presetRows().getPresetID(editor.data / "Presets" / "Wendelgram" / "Mine.h2p");
         old->setFavouriteMark(marked, 3);
     }
     auto list = editor.create("Presets", "main");
     EXPECT_FALSE(fs::exists(folder / "Wendelgram_Presets.db"));
     ASSERT_TRUE(fs::exists(editor.databaseFile()));
     ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
-    EXPECT_EQ(list->getDatabase()->getImpl().getFavouriteMark(marked), 3) << "the old content stays";
+    EXPECT_EQ(list->getDatabase()->getImpl().favouriteMarks().markOf(marked), 3) << "the old content stays";
 }
 
 TEST(AM_PresetLibraryStartUp, AnUnopenableDatabaseIsToldOnceAndTheLibraryWorksInMemory) {

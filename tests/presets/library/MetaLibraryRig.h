@@ -44,7 +44,9 @@ struct MetaLibrary {
     path file(const std::string& relative) const { return rig.data / "Presets/Wendelgram" / relative; }
     AM_Presets::DatabaseImpl& impl() const { return list->getDatabase()->getImpl(); }
     const AM_Tags::Description& catalogue() const { return impl().tagCatalogue(); }
-    int64_t id(const std::string& relative) const { return impl().getPresetID(file(relative)).value_or(-1); }
+    int64_t id(const std::string& relative) const {
+        return impl().presetRows().getPresetID(file(relative)).value_or(-1);
+    }
     static std::string bytes(const path& file) {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -52,7 +54,8 @@ struct MetaLibrary {
     // The file as a rewrite from the database writes it: the header of the database's meta data in front
     // of the original body, byte for byte.
     std::string rewritten(const std::string& relative) const {
-        return AM_Presets::buildMetaHeader(impl().getPresetMeta(id(relative)), catalogue()) + kBody;
+        return AM_Presets::buildMetaHeader(impl().presetRows().getPresetMeta(id(relative)), catalogue()) +
+               kBody;
     }
     // Loads the preset as the current one.
     void makeCurrent(const std::string& relative) { list->loadPresetFile(file(relative)); }

@@ -20,7 +20,7 @@ TEST(ModulePresetListConsolidation, AFolderAndItsParentAreWrittenOncePerPresetIn
     ASSERT_TRUE(library.ready);
     ModulePresetList& list = *library.list;
     for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p", "Bob/q1.h2p"})
-        library.impl().setPresetField(library.id(preset), 7, "Vault");
+        library.impl().presetRows().setPresetField(library.id(preset), 7, "Vault");
     const std::string fxpBefore = MetaLibrary::bytes(library.file("Tags/ours.fxp"));
     const std::string nksBefore = MetaLibrary::bytes(library.file("Tags/sound.nksf"));
     const std::string p1Before = MetaLibrary::bytes(library.file("Tags/p1.h2p"));
@@ -90,14 +90,16 @@ TEST(ModulePresetListConsolidation, CollectingRunsInSlicesAndFollowsATreeRebuilt
 std::vector<int> marksOf(MetaLibrary& library) {
     std::vector<int> marks;
     for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p", "Tags/p3.h2p", "Bob/q1.h2p"})
-        marks.push_back(static_cast<int>(library.impl().getFavouriteMark(library.id(preset)).value_or(-1)));
+        marks.push_back(
+            static_cast<int>(library.impl().favouriteMarks().markOf(library.id(preset)).value_or(-1)));
     return marks;
 }
 
 void setMarks(MetaLibrary& library, const std::vector<int>& marks) {
     const char* presets[] = {"Tags/p1.h2p", "Tags/p2.h2p", "Tags/p3.h2p", "Bob/q1.h2p"};
     for (std::size_t i = 0; i < marks.size(); ++i)
-        library.impl().setFavouriteMark(library.id(presets[i]), marks[i]);
+        library.impl().favouriteMarks().setMark(library.impl().writeConnection(), library.id(presets[i]),
+                                                marks[i]);
 }
 
 TEST(ModulePresetListConsolidation, AFavouritesImportReplacesTheChosenMarksAndABadFileNone) {
@@ -108,8 +110,8 @@ TEST(ModulePresetListConsolidation, AFavouritesImportReplacesTheChosenMarksAndAB
     const auto theirs = library.rig.home.path() / "theirs.ziv-fav";
     const auto broken = library.rig.home.path() / "broken.ziv-fav";
     setMarks(library, {1, 1, -1, -1});
-    ASSERT_TRUE(library.impl().writeFavouritesFile(ours, "ZIVO", "Wendelgram", "Wendelgram", 1));
-    ASSERT_TRUE(library.impl().writeFavouritesFile(theirs, "ZIVO", "Other", "Other"));
+    ASSERT_TRUE(library.impl().favouriteMarks().writeFile(ours, "ZIVO", "Wendelgram", "Wendelgram", 1));
+    ASSERT_TRUE(library.impl().favouriteMarks().writeFile(theirs, "ZIVO", "Other", "Other", std::nullopt));
     std::ofstream(broken) << "{\"file_type\": \"favourites\", ";
     const std::vector<int> before{-1, 2, 1, 3};
 

@@ -63,7 +63,8 @@ TEST(ModulePresetListCurrent, AHostsPresetIsFoundInTheDatabaseAndSelected) {
     library.list->queuePresetChange("Soft", ".h2p");
     library.list->onTimer();
     EXPECT_EQ(library.list->getCurrentPresetName(), "Soft") << "the later of two changes between two ticks";
-    const auto id = library.list->getDatabase()->getImpl().getPresetID(library.file("Pads/Soft.h2p"));
+    const auto id =
+        library.list->getDatabase()->getImpl().presetRows().getPresetID(library.file("Pads/Soft.h2p"));
     ASSERT_TRUE(id.has_value());
     EXPECT_EQ(library.list->getCurrentPresetId(), id);
     EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Pads") << "its folder, as it was not listed";
@@ -158,11 +159,11 @@ TEST(ModulePresetListCurrent, ShowingAndSelectingFolders) {
     ASSERT_EQ(list.getSelection().size(), 2u);
     // The same folder again: the selected presets still listed stay selected.
     AM_Presets::DatabaseImpl& impl = list.getDatabase()->getImpl();
-    impl.deletePreset(*impl.getPresetID(library.file("Pads/Pad.h2p")), false);
+    impl.presetRows().deletePreset(*impl.presetRows().getPresetID(library.file("Pads/Pad.h2p")), false);
     list.showFolder(library.folder("\\Local\\Pads"), false);
     EXPECT_EQ(list.getSelection(), std::vector<fs::path>{library.file("Pads/Soft.h2p")});
     // Another folder: the selection holds at most the current preset.
-    list.setCurrentPreset("Deep", "h2p", impl.getPresetID(library.file("Bass/Deep.h2p")));
+    list.setCurrentPreset("Deep", "h2p", impl.presetRows().getPresetID(library.file("Bass/Deep.h2p")));
     list.showFolder(library.folder("\\Local\\Bass"), false);
     EXPECT_EQ(list.getSelection(), std::vector<fs::path>{library.file("Bass/Deep.h2p")});
     list.showFolder(library.folder("\\Local\\Pads"), false);
@@ -245,12 +246,15 @@ TEST(ModulePresetListCurrent, MarkingAFolderMarksEveryPresetBelowItAndSurvivesAL
     EXPECT_EQ(list.setFavouriteMarkOfPaths({library.file("Pads")}, 2), 3);
     AM_Presets::DatabaseImpl& impl = list.getDatabase()->getImpl();
     for (const char* preset : {"Pads/Pad.h2p", "Pads/Soft.h2p", "Pads/Deeper/Still/Far.h2p"})
-        EXPECT_EQ(impl.getFavouriteMark(*impl.getPresetID(library.file(preset))), 2) << preset;
-    EXPECT_FALSE(impl.getFavouriteMark(*impl.getPresetID(library.file("Bass/Deep.h2p"))).has_value());
+        EXPECT_EQ(impl.favouriteMarks().markOf(*impl.presetRows().getPresetID(library.file(preset))), 2)
+            << preset;
+    EXPECT_FALSE(impl.favouriteMarks()
+                     .markOf(*impl.presetRows().getPresetID(library.file("Bass/Deep.h2p")))
+                     .has_value());
     EXPECT_GT(static_cast<int>(library.rig.messages.size()), before) << "the lists heard of the tags";
     // The catalogue's ten marks are 0 to 9: a mark past them is written nowhere, and counted nowhere.
     EXPECT_EQ(list.setFavouriteMarkOfPaths({library.file("Pads")}, 10), 0);
-    EXPECT_EQ(impl.getFavouriteMark(*impl.getPresetID(library.file("Pads/Pad.h2p"))), 2);
+    EXPECT_EQ(impl.favouriteMarks().markOf(*impl.presetRows().getPresetID(library.file("Pads/Pad.h2p"))), 2);
 }
 
 TEST(ModulePresetListCurrent, HidingEmptyFoldersAndTheTagInspectorSwitch) {

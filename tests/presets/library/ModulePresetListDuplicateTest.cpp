@@ -38,18 +38,18 @@ struct DuplicateLibrary {
         list = rig.create("Presets", "main");
         ready = PresetLibraryRig::tickUntilReady(*list);
         if (!ready) return;
-        impl().setFavouriteMark(id(local("Pads/Pad.h2p")), 2);
-        impl().setFavouriteMark(id(local("Pads/Soft.h2p")), 3);
+        impl().favouriteMarks().setMark(impl().writeConnection(), id(local("Pads/Pad.h2p")), 2);
+        impl().favouriteMarks().setMark(impl().writeConnection(), id(local("Pads/Soft.h2p")), 3);
     }
     AM_Presets::DatabaseImpl& impl() const { return list->getDatabase()->getImpl(); }
     fs::path local(const std::string& relative) const { return rig.data / "Presets/Wendelgram" / relative; }
     fs::path factory(const std::string& relative) const {
         return rig.data / "FactoryPresets/Wendelgram" / relative;
     }
-    int64_t id(const fs::path& file) const { return impl().getPresetID(file).value_or(-1); }
+    int64_t id(const fs::path& file) const { return impl().presetRows().getPresetID(file).value_or(-1); }
     int mark(const fs::path& file) const {
         const int64_t preset = id(file);
-        return preset < 0 ? -2 : static_cast<int>(impl().getFavouriteMark(preset).value_or(-1));
+        return preset < 0 ? -2 : static_cast<int>(impl().favouriteMarks().markOf(preset).value_or(-1));
     }
     // "name|tree path" of the rows named `name`, from the database file.
     std::string rows(const std::string& name) const {
@@ -229,7 +229,7 @@ TEST(ModulePresetListDuplicate, UnpackedFilesAreIndexedWithTheirOriginsMarksAndA
                                           {std::nullopt, library.local("Pads/Soft.h2p")});
     EXPECT_EQ(library.id(known), knownId);
     EXPECT_EQ(library.mark(known), 2);
-    EXPECT_EQ(library.impl().getPresetMeta(knownId).author, "New");
+    EXPECT_EQ(library.impl().presetRows().getPresetMeta(knownId).author, "New");
     EXPECT_EQ(library.rows("Pad"), "Pad|\\Local\\Pads\n");
     EXPECT_EQ(library.mark(library.local("Pads/Fresh.h2p")), 3) << "the origin's mark";
     EXPECT_EQ(library.mark(library.local("Pads/Plain.h2p")), -1);
@@ -267,7 +267,7 @@ TEST(ModulePresetListDuplicate, ADroppedFileIsIndexedOnceAndOneReplacingAKnownPr
     }
     EXPECT_EQ(library.id(soft), softId);
     EXPECT_EQ(library.mark(soft), 3);
-    EXPECT_EQ(library.impl().getPresetMeta(softId).author, "Dropped");
+    EXPECT_EQ(library.impl().presetRows().getPresetMeta(softId).author, "Dropped");
 }
 
 } // namespace module_preset_list_duplicate

@@ -190,9 +190,10 @@ TEST(ModulePresetListFileOps, ReplaceTrashesTheOldFileAndTheCopyGetsANewIdWithTh
     EXPECT_EQ(library.sql("SELECT COUNT(*) FROM tagMap WHERE tagID=1 AND presetID=" + newId + ";"), "0\n");
     EXPECT_NE(newId, sourceId);
     EXPECT_NE(newId, oldId);
-    EXPECT_EQ(library.list->getDatabase()->getImpl().getFavouriteMark(std::stoll(newId)),
-              library.list->getDatabase()->getImpl().getFavouriteMark(std::stoll(sourceId)));
-    EXPECT_TRUE(library.list->getDatabase()->getImpl().getFavouriteMark(std::stoll(newId)).has_value());
+    EXPECT_EQ(library.list->getDatabase()->getImpl().favouriteMarks().markOf(std::stoll(newId)),
+              library.list->getDatabase()->getImpl().favouriteMarks().markOf(std::stoll(sourceId)));
+    EXPECT_TRUE(
+        library.list->getDatabase()->getImpl().favouriteMarks().markOf(std::stoll(newId)).has_value());
 }
 
 TEST(ModulePresetListFileOps, AMovedPresetKeepsItsIdMarkAndTagsAndAUniqueNameReachesTheDatabase) {

@@ -28,7 +28,7 @@ struct LoadedStateLibrary : StartedPresetLibrary {
         return numbers;
     }
     std::optional<std::int64_t> idOf(const char* relative) const {
-        return list->getDatabase()->getImpl().getPresetID(file(relative));
+        return list->getDatabase()->getImpl().presetRows().getPresetID(file(relative));
     }
 };
 

@@ -26,7 +26,7 @@ public:
 };
 
 std::string authorOf(MetaLibrary& library, const std::string& relative) {
-    return library.impl().getPresetMeta(library.id(relative)).author;
+    return library.impl().presetRows().getPresetMeta(library.id(relative)).author;
 }
 
 TEST(ModulePresetListMetaValues, RenamingToAnAuthorThatExistsAsksAndMergeRewritesEveryChangedFile) {
@@ -63,7 +63,7 @@ TEST(ModulePresetListMetaValues, RenamingToAnAuthorThatExistsAsksAndMergeRewrite
         EXPECT_EQ(authorOf(library, preset), "Carl");
         EXPECT_EQ(MetaLibrary::bytes(library.file(preset)), library.rewritten(preset));
     }
-    library.impl().setPresetField(library.id("Bob/q1.h2p"), 1, "Stale");
+    library.impl().presetRows().setPresetField(library.id("Bob/q1.h2p"), 1, "Stale");
     list.reindexPreset(library.id("Bob/q1.h2p"), library.file("Bob/q1.h2p"));
     EXPECT_EQ(authorOf(library, "Bob/q1.h2p"), "Carl") << "read back from the file";
 }
@@ -103,7 +103,7 @@ TEST(ModulePresetListMetaValues, AssigningABankReachesTheNativePresetsOfAFolderA
     EXPECT_EQ(dialogs.boxes[0].text, "A Bank named 'Dubs' already exists.\nWhat to do?");
     for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p", "Tags/p3.h2p"}) {
         SCOPED_TRACE(preset);
-        EXPECT_EQ(library.impl().getPresetMeta(library.id(preset)).bank, "Dubs");
+        EXPECT_EQ(library.impl().presetRows().getPresetMeta(library.id(preset)).bank, "Dubs");
         EXPECT_EQ(MetaLibrary::bytes(library.file(preset)), library.rewritten(preset));
     }
     EXPECT_EQ(library.rig.coreTexts["MetaB"], "Dubs");

@@ -285,7 +285,7 @@ TEST(ModulePresetListModel, TheListsOfADatabaseOutliveEachOther) {
     database->getImpl().notifyFoldersChanged();
     EXPECT_TRUE(second.takeRefreshRequest()) << "still told";
     EXPECT_EQ(owner.timerClients, std::vector<AM_TimerClient*>{&second});
-    const auto id = database->getImpl().getPresetID(rig.presets / "Pads" / "A.h2p");
+    const auto id = database->getImpl().presetRows().getPresetID(rig.presets / "Pads" / "A.h2p");
     EXPECT_TRUE(id.has_value()) << "the database still answers";
 }
 

@@ -132,7 +132,8 @@ public:
     std::vector<PresetListItem> getPresets() override {
         std::vector<AM_Presets::PresetEntry> entries;
         for (const int64_t id : ids)
-            if (auto entry = database->getImpl().getPresetInfo(id)) entries.push_back(std::move(*entry));
+            if (auto entry = database->getImpl().presetRows().getPresetInfo(id))
+                entries.push_back(std::move(*entry));
         return buildPresetListItems(this, std::move(entries));
     }
 
@@ -146,9 +147,9 @@ TEST(ModulePresetListNavigation, APathLookupWithoutTheFolderFindsASameNamedPrese
     ASSERT_TRUE(library.ready);
     library.rig.writePreset("Presets/Wendelgram/B/a1.h2p");
     AM_Presets::DatabaseImpl& impl = library.list->getDatabase()->getImpl();
-    impl.addPresetFile(library.local("B/a1.h2p"));
-    const auto other = impl.getPresetID(library.local("B/a1.h2p"));
-    const auto bass = impl.getPresetID(library.local("B/b1.h2p"));
+    impl.presetRows().addPresetFile(library.local("B/a1.h2p"));
+    const auto other = impl.presetRows().getPresetID(library.local("B/a1.h2p"));
+    const auto bass = impl.presetRows().getPresetID(library.local("B/b1.h2p"));
     ASSERT_TRUE(other && bass);
     PresetFolder* found = library.list->getRootFolder()->adoptChild(
         std::make_unique<ListingFolder>(library.list->getDatabase(), std::vector<int64_t>{*bass, *other}));

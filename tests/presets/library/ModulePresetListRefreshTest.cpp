@@ -51,7 +51,8 @@ TEST(ModulePresetListRefresh, AReadyReportWithNothingBusyOnlyAnnounces) {
     // A busy state re-arms the full refresh, which keeps the user's folder and selects the current preset.
     library.list->showFolder(pads, false);
     library.list->setCurrentPreset(
-        "Soft", "h2p", library.list->getDatabase()->getImpl().getPresetID(library.file("Pads/Soft.h2p")));
+        "Soft", "h2p",
+        library.list->getDatabase()->getImpl().presetRows().getPresetID(library.file("Pads/Soft.h2p")));
     library.list->databaseStateChanged(*library.list->getDatabase(), 2, 0);
     EXPECT_EQ(library.rig.messages.back().message, AM_PresetListMessage::kDatabaseBusy);
     EXPECT_EQ(library.rig.messages.back().value, 0);
@@ -100,7 +101,7 @@ TEST(ModulePresetListRefresh, AListWaitingForAnotherObjectsScanFollowsItToReady)
     EXPECT_NE(readyFromTheirs, library.rig.messages.rend());
     EXPECT_EQ(theirs.getCurrentFolderPath(), "\\Local\\Pads");
     EXPECT_EQ(theirs.getDisplayFolderPath(), "\\Local\\Pads") << "restored from the project";
-    EXPECT_EQ(theirs.getCurrentPresetId(), holder.getPresetID(library.file("Pads/Soft.h2p")));
+    EXPECT_EQ(theirs.getCurrentPresetId(), holder.presetRows().getPresetID(library.file("Pads/Soft.h2p")));
     EXPECT_EQ(theirs.getSelection(), std::vector<fs::path>{library.file("Pads/Soft.h2p")});
 }
 
@@ -181,7 +182,11 @@ TEST(ModulePresetListRefresh, ThePollFollowsAnotherObjectAndRestartsAnInterrupte
     ASSERT_EQ(refreshListedNames(theirs).size(), 2u);
 
     library.rig.writePreset("Presets/Wendelgram/Pads/Warm.h2p");
-    ASSERT_TRUE(library.list->getDatabase()->getImpl().addPresetFile(library.file("Pads/Warm.h2p")).second);
+    ASSERT_TRUE(library.list->getDatabase()
+                    ->getImpl()
+                    .presetRows()
+                    .addPresetFile(library.file("Pads/Warm.h2p"))
+                    .second);
     theirs.pollDatabase();
     EXPECT_EQ(refreshListedNames(theirs), (std::vector<std::string>{"Pad", "Soft", "Warm"}));
 

@@ -241,7 +241,7 @@ TEST(ModulePresetListSave, AConfirmedOverwriteAsksNothingAndKeepsTheIdWithItsMar
         EXPECT_EQ(contentOf(library.local("Pads/Pad.h2p")), "#AM=Wendelgram\nnew=2\n");
         EXPECT_EQ(library.idOf("Pad", "\\Local\\Pads"), id);
         EXPECT_EQ(library.currentId(), id);
-        EXPECT_EQ(library.list->getDatabase()->getImpl().getFavouriteMark(std::stoll(id)), mark);
+        EXPECT_EQ(library.list->getDatabase()->getImpl().favouriteMarks().markOf(std::stoll(id)), mark);
         EXPECT_EQ(listing(library.local("Pads")), (std::vector<std::string>{"Pad.h2p", "Soft.h2p"}))
             << "no backup, no temporary file";
     }

@@ -27,7 +27,7 @@ const AM_Tags::TagGroup& groupNamed(const AM_Tags::Description& catalogue, const
 
 std::vector<int64_t> tagsHeld(MetaLibrary& library, const std::string& relative) {
     std::vector<int64_t> held;
-    for (const auto& [group, tags] : library.impl().getPresetMeta(library.id(relative)).tags)
+    for (const auto& [group, tags] : library.impl().presetRows().getPresetMeta(library.id(relative)).tags)
         held.insert(held.end(), tags.begin(), tags.end());
     std::sort(held.begin(), held.end());
     return held;
@@ -87,7 +87,7 @@ TEST(ModulePresetListTags, SettingATagFollowsTheRulesOfItsGroupAndKeepsFileAndMe
 
     // What the header carries survives a new reading of the file.
     const int64_t p1 = library.id("Tags/p1.h2p");
-    library.impl().removeTagsInRange(p1, 0, std::numeric_limits<int64_t>::max());
+    library.impl().presetRows().removeTagsInRange(p1, 0, std::numeric_limits<int64_t>::max());
     list.reindexPreset(p1, library.file("Tags/p1.h2p"));
     EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), (std::vector<int64_t>{tape, feature, even + 1}));
 
@@ -119,7 +119,7 @@ TEST(ModulePresetListTags, TaggingSeveralPresetsReportsThoseAtTheCategoryLimit) 
     const int64_t tag = spare->tags.back().tagID;
     for (const char* full : {"Tags/p2.h2p", "Tags/p3.h2p"})
         for (const int64_t each : ten)
-            ASSERT_TRUE(library.impl().addTag(library.id(full), each));
+            ASSERT_TRUE(library.impl().presetRows().addTag(library.id(full), each));
     const std::string fxpBefore = MetaLibrary::bytes(library.file("Tags/ours.fxp"));
     const std::string p2Before = MetaLibrary::bytes(library.file("Tags/p2.h2p"));
 
@@ -130,8 +130,8 @@ TEST(ModulePresetListTags, TaggingSeveralPresetsReportsThoseAtTheCategoryLimit) 
     EXPECT_EQ(library.rig.boxes,
               std::vector<std::string>{
                   "Tag could not be set.|Some presets exceeded maximum number of category tags."});
-    EXPECT_TRUE(library.impl().hasTag(library.id("Tags/p1.h2p"), tag));
-    EXPECT_FALSE(library.impl().hasTag(library.id("Tags/p2.h2p"), tag));
+    EXPECT_TRUE(library.impl().presetRows().hasTag(library.id("Tags/p1.h2p"), tag));
+    EXPECT_FALSE(library.impl().presetRows().hasTag(library.id("Tags/p2.h2p"), tag));
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), library.rewritten("Tags/p1.h2p"));
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p2.h2p")), p2Before);
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/ours.fxp")), fxpBefore);
@@ -167,7 +167,9 @@ TEST(ModulePresetListTags, ShippedAndWriteProtectedPresetsKeepTheirBytesAndTheDa
     const AM_Tags::TagGroup& features = groupNamed(impl.tagCatalogue(), "Features");
     const int64_t first = features.tags[0].tagID;
     const int64_t second = features.tags[1].tagID;
-    const auto id = [&impl](const fs::path& file) { return impl.getPresetID(file).value_or(-1); };
+    const auto id = [&impl](const fs::path& file) {
+        return impl.presetRows().getPresetID(file).value_or(-1);
+    };
     const std::string before = MetaLibrary::bytes(mine);
 
     for (const fs::path& file : {shipped, locked, mine}) {
@@ -175,14 +177,15 @@ TEST(ModulePresetListTags, ShippedAndWriteProtectedPresetsKeepTheirBytesAndTheDa
         list->loadPresetFile(file);
         EXPECT_TRUE(list->setPresetTag(id(file), first, 2)) << "the tagger's click";
         EXPECT_EQ(list->setTagOnPresets({file}, second), 1) << "a drop on a tag folder";
-        EXPECT_TRUE(impl.hasTag(id(file), first));
-        EXPECT_TRUE(impl.hasTag(id(file), second));
+        EXPECT_TRUE(impl.presetRows().hasTag(id(file), first));
+        EXPECT_TRUE(impl.presetRows().hasTag(id(file), second));
         EXPECT_EQ(rig.coreTexts["MetaF"], impl.tagCatalogue().joinTagNames({first, second}));
         EXPECT_EQ(list->removeTagRangeFromPresets({file}, second, second, true), 1);
-        EXPECT_FALSE(impl.hasTag(id(file), second));
+        EXPECT_FALSE(impl.presetRows().hasTag(id(file), second));
         const std::string now = MetaLibrary::bytes(file);
         if (file == mine)
-            EXPECT_EQ(now, AM_Presets::buildMetaHeader(impl.getPresetMeta(id(file)), impl.tagCatalogue()) +
+            EXPECT_EQ(now, AM_Presets::buildMetaHeader(impl.presetRows().getPresetMeta(id(file)),
+                                                       impl.tagCatalogue()) +
                                "#AM=Wendelgram\n#cm=main\n");
         else
             EXPECT_EQ(now, before) << "the file as it was written";
@@ -209,7 +212,9 @@ TEST(ModulePresetListTags, TagsHeldByTheDatabaseOnlySurviveRefreshAndFullRescans
     AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
     const AM_Tags::TagGroup& features = groupNamed(impl.tagCatalogue(), "Features");
     const int64_t tag = features.tags[0].tagID;
-    const auto id = [&impl](const fs::path& file) { return impl.getPresetID(file).value_or(-1); };
+    const auto id = [&impl](const fs::path& file) {
+        return impl.presetRows().getPresetID(file).value_or(-1);
+    };
     for (const fs::path& file : {shipped, locked, mine})
         ASSERT_EQ(list->setTagOnPresets({file}, tag), 1);
     const std::string shippedBytes = MetaLibrary::bytes(shipped);
@@ -229,7 +234,7 @@ TEST(ModulePresetListTags, TagsHeldByTheDatabaseOnlySurviveRefreshAndFullRescans
         SCOPED_TRACE(name);
         ASSERT_TRUE(rescan(start));
         for (const fs::path& file : {shipped, locked, mine}) {
-            EXPECT_TRUE(impl.hasTag(id(file), tag)) << file.filename();
+            EXPECT_TRUE(impl.presetRows().hasTag(id(file), tag)) << file.filename();
             EXPECT_EQ(MetaLibrary::bytes(shipped), shippedBytes);
         }
     }
@@ -239,7 +244,7 @@ TEST(ModulePresetListTags, TagsHeldByTheDatabaseOnlySurviveRefreshAndFullRescans
     std::ofstream(mine, std::ios::binary | std::ios::trunc)
         << "/*@Meta\nAuthor:\n'B'\n*/\n#AM=Wendelgram\n#cm=main\n";
     ASSERT_TRUE(rescan([&] { list->refreshLibrary(); }));
-    EXPECT_FALSE(impl.hasTag(id(mine), tag)) << "the header changed since says no tag";
-    EXPECT_TRUE(impl.hasTag(id(shipped), tag));
-    EXPECT_TRUE(impl.hasTag(id(locked), tag));
+    EXPECT_FALSE(impl.presetRows().hasTag(id(mine), tag)) << "the header changed since says no tag";
+    EXPECT_TRUE(impl.presetRows().hasTag(id(shipped), tag));
+    EXPECT_TRUE(impl.presetRows().hasTag(id(locked), tag));
 }

@@ -44,7 +44,7 @@ TEST(ModulePresetList, AListFollowsItsDatabaseAndAChangeMadeThroughAnotherObject
     theirs.takeRefreshRequest();
     mine.takeRefreshRequest();
 
-    const std::int64_t id = *holder->getImpl().getPresetID(rig.presets / "Pads" / "A.h2p");
+    const std::int64_t id = *holder->getImpl().presetRows().getPresetID(rig.presets / "Pads" / "A.h2p");
     holder->setPresetField(id, 1, "Ann");
     holder->notifyPresetFieldChanged(1);
     EXPECT_TRUE(mine.takeRefreshRequest()) << "the holder's lists are told at once";

@@ -103,7 +103,7 @@ void expectChildrenAsTheDatabaseHasThem(VirtualFolderLibrary& library, PresetMet
 TEST(PresetMetaBranches, ChildrenCountsAndListsAreTheDatabasesByValueWithTheNoValueChildLast) {
     VirtualFolderLibrary library;
     ASSERT_TRUE(library.ready);
-    library.impl().setFavouriteMark(library.id("Bass2/c1.h2p"), 0);
+    library.impl().favouriteMarks().setMark(library.impl().writeConnection(), library.id("Bass2/c1.h2p"), 0);
     // The branches attached here are built from the rows as the fixture left them (the start-up tree's own
     // branches hear of the fixture's field change only on a later tick).
     PresetMetaParentFolder* authors = nullptr;

@@ -35,7 +35,7 @@ struct FavouritesLibrary : VirtualFolderLibrary {
                                                       {"Bass2/c1.h2p", 3},
                                                       {"O'Neil [*]/q1.h2p", 1},
                                                       {"Bass2/c2.h2p", 0}})
-            impl().setFavouriteMark(id(relative), number);
+            impl().favouriteMarks().setMark(impl().writeConnection(), id(relative), number);
         favourites = attach(std::make_unique<PresetFavouriteParentFolder>());
         for (int number = 1; number <= 4; ++number)
             favourites->adoptChild(std::make_unique<PresetFavouriteFolder>(number));

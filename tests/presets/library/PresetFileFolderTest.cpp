@@ -352,7 +352,8 @@ TEST(PresetDBFolder, JunkIsNeitherListedNorCountedUnlessShown) {
     library.rig.writePreset("Pads/Keep.h2p", "Author:\n'A'\n");
     library.rig.writePreset("Pads/Junk.h2p", "Author:\n'A'\n");
     library.open();
-    const auto junk = library.database->getImpl().getPresetID(library.rig.presets / "Pads/Junk.h2p");
+    const auto junk =
+        library.database->getImpl().presetRows().getPresetID(library.rig.presets / "Pads/Junk.h2p");
     ASSERT_TRUE(junk.has_value());
     library.database->setFavouriteMark(*junk, 0);
     PresetFolder* pads = library.local->findFolderByName("Pads", true);
@@ -704,7 +705,8 @@ TEST(PresetFileFolderDrops, ArchivesUnpackUnderFreeNamesWithoutFilesOfUnknownTyp
                                         "Strings/", "Strings/Bowed.h2p", "Strings/Deep/",
                                         "Strings/Deep/Cello.h2p"}));
     for (const char* indexed : {"Pads/Strings/Bowed.h2p", "Pads/Strings 2/Deep/Cello.h2p", "Pads/Pad 3.h2p"})
-        EXPECT_TRUE(library.list->getDatabase()->getImpl().getPresetID(library.file(indexed))) << indexed;
+        EXPECT_TRUE(library.list->getDatabase()->getImpl().presetRows().getPresetID(library.file(indexed)))
+            << indexed;
     EXPECT_NE(library.folder("\\Local\\Pads\\Strings 2\\Deep"), nullptr) << "the tree shows the new folders";
 }
 
@@ -759,7 +761,8 @@ TEST(PresetFileFolderDrops, AnArchiveDropReturnsAtOnceAndTheTickFinishesIt) {
     // is indexed or shown, and a second drop is refused.
     EXPECT_TRUE(library.list->isArchiveDropRunning());
     EXPECT_EQ(library.folder("\\Local\\Pads\\Strings"), nullptr);
-    EXPECT_FALSE(library.list->getDatabase()->getImpl().getPresetID(library.file("Pads/Strings/Bowed.h2p")));
+    EXPECT_FALSE(library.list->getDatabase()->getImpl().presetRows().getPresetID(
+        library.file("Pads/Strings/Bowed.h2p")));
     Drag second;
     second.with(AM_Clipboard::kTypeArchive, {archive});
     library.pads()->getDropAction(second.session);
@@ -771,7 +774,8 @@ TEST(PresetFileFolderDrops, AnArchiveDropReturnsAtOnceAndTheTickFinishesIt) {
                                                            "they are done."}));
     EXPECT_EQ(library.padsTree(),
               (std::vector<std::string>{"Pad.h2p", "Soft.h2p", "Strings/", "Strings/Bowed.h2p"}));
-    EXPECT_TRUE(library.list->getDatabase()->getImpl().getPresetID(library.file("Pads/Strings/Bowed.h2p")));
+    EXPECT_TRUE(library.list->getDatabase()->getImpl().presetRows().getPresetID(
+        library.file("Pads/Strings/Bowed.h2p")));
     EXPECT_NE(library.folder("\\Local\\Pads\\Strings"), nullptr);
 }
 
@@ -785,9 +789,9 @@ TEST(PresetFileFolderDrops, ALargeArchiveIsIndexedABoundedBatchPerTick) {
     for (std::size_t index = 0; index < count; ++index)
         writeFile(library.sources / "content/Many" / ("P" + std::to_string(index) + ".h2p"), kOurPreset);
     const fs::path archive = zipOf(library.sources / "content", library.sources / "many.zip");
-    AM_Presets::DatabaseImpl& database = library.list->getDatabase()->getImpl();
+    AM_Presets::DatabaseRows& indexed = library.list->databaseView().rows();
     const auto rows = [&] {
-        return static_cast<std::size_t>(database.queryInt64("SELECT count(*) FROM main.presets;"));
+        return static_cast<std::size_t>(indexed.queryInt64("SELECT count(*) FROM main.presets;"));
     };
     const std::size_t before = rows();
     Drag drag;
@@ -808,7 +812,7 @@ TEST(PresetFileFolderDrops, ALargeArchiveIsIndexedABoundedBatchPerTick) {
     EXPECT_EQ(rows(), before + count);
     EXPECT_EQ(perTick, (std::vector<std::size_t>{batch, batch, 50}));
     EXPECT_NE(library.folder("\\Local\\Pads\\Many"), nullptr);
-    EXPECT_TRUE(database.getPresetID(library.file("Pads/Many/P0.h2p")));
+    EXPECT_TRUE(indexed.getPresetID(library.file("Pads/Many/P0.h2p")));
 }
 
 TEST(PresetFileFolderDrops, ClosingTheListWhileAnArchiveUnpacksStopsAndWaitsForIt) {

@@ -56,7 +56,7 @@ int saveInTheSecondProcess(PresetLibraryRig& rig, const fs::path& holderReady, c
     list->showFolder(user, true);
     if (!list->savePreset(kSavedName, true, false, user)) return 6;
     const fs::path file = user->getDirectory() / (std::string(kSavedName) + ".h2p");
-    if (!list->getDatabase()->getImpl().getPresetID(file)) return 7;
+    if (!list->getDatabase()->getImpl().presetRows().getPresetID(file)) return 7;
     list->onTimer();
     if (list->findPresetItem(file) == nullptr) return 8;
     std::ofstream(saved) << "saved";
@@ -96,7 +96,7 @@ TEST(PresetLibraryAcrossProcesses, APresetSavedWithoutTheLockIsListedByTheHolder
     const fs::path file = user->getDirectory() / (std::string(kSavedName) + ".h2p");
     ASSERT_TRUE(fs::exists(file));
     list->onTimer();
-    EXPECT_TRUE(list->getDatabase()->getImpl().getPresetID(file).has_value());
+    EXPECT_TRUE(list->getDatabase()->getImpl().presetRows().getPresetID(file).has_value());
     EXPECT_NE(list->findPresetItem(file), nullptr) << "listed in the shown \"User\" after the tick";
 
     list->refreshLibrary();
@@ -189,7 +189,7 @@ void expectEachSaveListedAtOnce(bool firstHolds) {
     list->loadPresetFile(mine);
     ASSERT_EQ(list->getSelection(), std::vector<fs::path>{mine});
     ASSERT_TRUE(list->getCurrentPresetId().has_value());
-    const auto inspect = [&] { impl.getPresetMeta(*list->getCurrentPresetId()); };
+    const auto inspect = [&] { impl.presetRows().getPresetMeta(*list->getCurrentPresetId()); };
     inspect();
     steps.tell("first-ready");
 

@@ -158,7 +158,7 @@ TEST(PresetSearchFolder, ATagFolderAsDisplayFolderRestrictsTheSearchToItsTag) {
         query.setUserInput("", {}, {}, catalogue);
         const std::string attach =
             "ATTACH '" + (library.rig.data / "Data/Wendelgram_Presets.tagsdb").string() + "' AS tagsDB; ";
-        EXPECT_EQ(std::to_string(library.impl().queryInt64(
+        EXPECT_EQ(std::to_string(library.impl().presetRows().queryInt64(
                       query.buildCountSql(catalogue, scope.tag, scope.folder, false))) +
                       "\n",
                   library.sqlite(attach + "SELECT COUNT(*) FROM presets p WHERE " + c.condition + ";"));

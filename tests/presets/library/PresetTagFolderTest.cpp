@@ -39,9 +39,9 @@ struct TagFolderLibrary {
         list = rig.create("Presets", "main");
         ready = PresetLibraryRig::tickUntilReady(*list);
         if (!ready) return;
-        impl().setFavouriteMark(id("Bass/Deep.h2p"), 0);
-        impl().setFavouriteMark(id("Pads/Cold.h2p"), 2);
-        impl().addTag(id("Bass/Plain.h2p"), 15000);
+        impl().favouriteMarks().setMark(impl().writeConnection(), id("Bass/Deep.h2p"), 0);
+        impl().favouriteMarks().setMark(impl().writeConnection(), id("Pads/Cold.h2p"), 2);
+        impl().presetRows().addTag(id("Bass/Plain.h2p"), 15000);
     }
     void write(const std::string& relative, const std::string& meta) const {
         fs::create_directories(file(relative).parent_path());
@@ -50,7 +50,9 @@ struct TagFolderLibrary {
     }
     fs::path file(const std::string& relative) const { return rig.data / "Presets/Wendelgram" / relative; }
     AM_Presets::DatabaseImpl& impl() const { return list->getDatabase()->getImpl(); }
-    int64_t id(const std::string& relative) const { return impl().getPresetID(file(relative)).value_or(-1); }
+    int64_t id(const std::string& relative) const {
+        return impl().presetRows().getPresetID(file(relative)).value_or(-1);
+    }
     int64_t tag(const char* group, const char* name) const {
         const AM_Tags::TagGroup* found =
             impl().tagCatalogue().findGroupByName(group, AM_Tags::compareExactly);

@@ -34,7 +34,7 @@ struct VirtualFolderLibrary {
         writeH2p("Misc/m3.h2p", "\xC3\x89mile", "Zed");
         list = rig.create("Presets", "main");
         ready = PresetLibraryRig::tickUntilReady(*list);
-        if (ready) impl().setPresetField(id("Misc/m1.h2p"), 1, "[no Author]");
+        if (ready) impl().presetRows().setPresetField(id("Misc/m1.h2p"), 1, "[no Author]");
     }
     void writeH2p(const std::string& relative, const std::string& author, const std::string& bank) const {
         std::filesystem::create_directories(file(relative).parent_path());
@@ -46,7 +46,9 @@ struct VirtualFolderLibrary {
     }
     path file(const std::string& relative) const { return rig.data / "Presets/Wendelgram" / relative; }
     AM_Presets::DatabaseImpl& impl() const { return list->getDatabase()->getImpl(); }
-    int64_t id(const std::string& relative) const { return impl().getPresetID(file(relative)).value_or(-1); }
+    int64_t id(const std::string& relative) const {
+        return impl().presetRows().getPresetID(file(relative)).value_or(-1);
+    }
     PresetFolder* folder(const std::string& treePath) const {
         return list->getRootFolder()->findFolderByPath(treePath, false);
     }
