@@ -143,7 +143,7 @@ TEST(ViewUserInput, APressWaitsWhileASkinIsAppliedOrDrawingIsOff) {
         AM_Point point{20, 20};
         rig.input.handleMouseDown(point, 0);
         EXPECT_EQ(rig.input.getTrackedControl(), c.logged != nullptr ? nullptr : knob);
-        if (c.logged != nullptr) EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+        EXPECT_TRUE(c.logged == nullptr || log.contains(c.logged)) << (c.logged != nullptr ? c.logged : "");
     }
 }
 
