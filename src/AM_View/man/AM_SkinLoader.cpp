@@ -92,15 +92,15 @@ void setLabel(AM_ViewControl* label, const char* text, const char* fontSize) {
 } // namespace
 
 void AM_SkinLoader::loadSetup(const std::filesystem::path& given, int32_t editable, const char* placeholder) {
-    owner.positions = {owner.rootView, owner.rootView};
+    editor.startReadingAtRoot();
     std::filesystem::path path = given;
     if (path.empty() && editable == -1) {
-        if (owner.paths[AM_ViewMan::kPathMainScript].empty()) {
+        path = pathOf(AM_ViewMan::kPathMainScript);
+        if (path.empty()) {
             AM_STD::debugPrint("ERROR(AM_ViewMan::loadSetup): view setup path invalid.");
             showMissingResourcesPane(AM_SkinLoader::kNoResources, false);
             return;
         }
-        path = owner.paths[AM_ViewMan::kPathMainScript];
         editable = 1;
     }
     AM_STD::debugPrintf("LOADING %s", path.string().c_str());
@@ -122,9 +122,9 @@ void AM_SkinLoader::loadSetup(const std::filesystem::path& given, int32_t editab
         userSkinPath = path;
     }
     loadLimits.enterScript(key);
-    owner.readSetup(text.c_str(), static_cast<int32_t>(text.size()), editable != 0);
+    editor.readSetup(text.c_str(), static_cast<int32_t>(text.size()), editable != 0);
     loadLimits.leaveScript();
-    if (owner.getMainPane() != nullptr) owner.getMainPane()->setVisible(true, kAllLayers, false);
+    if (editor.getMainPane() != nullptr) editor.getMainPane()->setVisible(true, kAllLayers, false);
 }
 
 void AM_SkinLoader::readSetupWithPlaceholder(const char* text, bool editable, const char* placeholder) {
@@ -134,30 +134,32 @@ void AM_SkinLoader::readSetupWithPlaceholder(const char* text, bool editable, co
         AM_STD::debugPrint("'*placeholder*' not found but parent set in loadSetup!");
         return;
     }
-    owner.readSetup(copy.c_str(), static_cast<int32_t>(copy.size()), editable);
+    editor.readSetup(copy.c_str(), static_cast<int32_t>(copy.size()), editable);
 }
 
 void AM_SkinLoader::injectSetup(int32_t editable, const char* placeholder) {
-    if (owner.paths[AM_ViewMan::kPathInject].empty()) {
+    const std::filesystem::path script = pathOf(AM_ViewMan::kPathInject);
+    if (script.empty()) {
         AM_STD::debugPrint("ERROR(AM_ViewMan::injectSetup): could not load inject file.");
         return;
     }
-    loadSetup(owner.paths[AM_ViewMan::kPathInject], editable, placeholder);
+    loadSetup(script, editable, placeholder);
 }
 
 void AM_SkinLoader::loadSetupFile(const char* name) {
     if (name == nullptr) return;
     AM_STD::debugPrintf("filename %s", name);
+    const std::filesystem::path scripts = pathOf(AM_ViewMan::kPathScripts);
     std::filesystem::path script;
     if (std::strcmp(name, "default") != 0) {
-        script = owner.paths[AM_ViewMan::kPathScripts] / name;
+        script = scripts / name;
     } else {
         std::filesystem::path chosen;
         currentSkinIndex = chooseSkin(chosen);
-        script = currentSkinIndex != 0 ? chosen : owner.paths[AM_ViewMan::kPathScripts] / chosen;
+        script = currentSkinIndex != 0 ? chosen : scripts / chosen;
     }
     // Without a scripts folder a name would be taken from the working folder: nothing is read.
-    if (owner.paths[AM_ViewMan::kPathScripts].empty() && currentSkinIndex == 0) {
+    if (scripts.empty() && currentSkinIndex == 0) {
         AM_STD::debugPrintf("ERROR(AM_ViewMan::loadSetupFile): no scripts folder for %s", name);
         return;
     }
@@ -166,11 +168,8 @@ void AM_SkinLoader::loadSetupFile(const char* name) {
 }
 
 int32_t AM_SkinLoader::chooseSkin(std::filesystem::path& path) {
-    const ParamInfo* file = owner.getViewInterface() != nullptr
-                                ? owner.getViewInterface()->findParameter("PCore", "GFile")
-                                : nullptr;
-    const char* chosen =
-        file != nullptr ? owner.getViewInterface()->getParameterValueString(file->ParamID) : nullptr;
+    const ParamInfo* file = bridge != nullptr ? bridge->findParameter("PCore", "GFile") : nullptr;
+    const char* chosen = file != nullptr ? bridge->getParameterValueString(file->ParamID) : nullptr;
     if (chosen != nullptr && chosen[0] != '\0') {
         if (const AM_SkinEntry* entry = skins.findByName(chosen)) {
             AM_STD::debugPrintf("!AM_STD::Strcmp( G_File, AScript->name ) %s", entry->name.c_str());
@@ -178,7 +177,7 @@ int32_t AM_SkinLoader::chooseSkin(std::filesystem::path& path) {
             return entry->imagePathIndex;
         }
     }
-    const char* preferred = owner.getPreferenceString("AllViews", "DefaultSkin", 0);
+    const char* preferred = editor.getPreferenceString("AllViews", "DefaultSkin", 0);
     if (preferred != nullptr && !skins.empty()) {
         if (const AM_SkinEntry* entry = skins.findByName(preferred)) {
             path = entry->script;
@@ -187,14 +186,14 @@ int32_t AM_SkinLoader::chooseSkin(std::filesystem::path& path) {
             return entry->imagePathIndex;
         }
     }
-    path = owner.getProductName() + "default.txt";
+    path = editor.getProductName() + "default.txt";
     return 0;
 }
 
 bool AM_SkinLoader::readDefaultSkinName(std::string& name) const {
-    if (owner.paths[AM_ViewMan::kPathScripts].empty()) return false;
-    std::ifstream in(owner.paths[AM_ViewMan::kPathScripts] / (owner.getProductName() + "default.txt"),
-                     std::ios::binary);
+    const std::filesystem::path scripts = pathOf(AM_ViewMan::kPathScripts);
+    if (scripts.empty()) return false;
+    std::ifstream in(scripts / (editor.getProductName() + "default.txt"), std::ios::binary);
     std::string line(kDefaultSkinLineLimit, '\0');
     in.read(line.data(), static_cast<std::streamsize>(line.size()));
     line.resize(static_cast<std::size_t>(in.gcount()));
@@ -222,9 +221,8 @@ void AM_SkinLoader::readAlternative(AM_SetupLine& line) {
                                  ? line.getAttribute("name", AM_SetupValue::Text)
                                  : "";
     if (file == nullptr || name.empty()) return;
-    skins.add(owner.paths[AM_ViewMan::kPathScripts].empty() ? std::filesystem::path(file)
-                                                            : owner.paths[AM_ViewMan::kPathScripts] / file,
-              name.c_str(), 0, false);
+    const std::filesystem::path scripts = pathOf(AM_ViewMan::kPathScripts);
+    skins.add(scripts.empty() ? std::filesystem::path(file) : scripts / file, name.c_str(), 0, false);
 }
 
 void AM_SkinLoader::readTheme(AM_SetupLine& line) {
@@ -244,12 +242,11 @@ void AM_SkinLoader::readTheme(AM_SetupLine& line) {
 }
 
 void AM_SkinLoader::findUserFolders() {
-    const ProcessDescription* description =
-        owner.getViewInterface() != nullptr ? owner.getViewInterface()->getProcessDescription() : nullptr;
+    const ProcessDescription* description = bridge != nullptr ? bridge->getProcessDescription() : nullptr;
     if (description == nullptr) return;
     const auto themes = SFindPluginDirectory(AM_FolderType::kThemes, 1, description, AM_LookupMode::kCreate);
     if (!themes) return;
-    const std::string script = owner.getProductName() + ".txt";
+    const std::string script = editor.getProductName() + ".txt";
     int32_t next = 1;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(*themes, error)) {
@@ -259,31 +256,31 @@ void AM_SkinLoader::findUserFolders() {
         if (!std::filesystem::is_regular_file(scripts / script, error)) continue;
         const bool editorSetup = std::filesystem::exists(entry.path() / "EditorSetup.txt", error);
         skins.add(scripts / script, entry.path().filename().string().c_str(), next, editorSetup);
-        owner.scanImageFolder(entry.path() / "Images", next);
+        editor.scanImageFolder(entry.path() / "Images", next);
         ++next;
     }
 }
 
 void AM_SkinLoader::showMissingResourcesPane(const char* message, bool centre) {
-    if (owner.getMainPane() == nullptr) return;
-    owner.readSetup(kMessagePaneScript, static_cast<int32_t>(std::strlen(kMessagePaneScript)), false);
-    setLabel(owner.findControl(owner.getMainPane(), "Message"),
+    if (editor.getMainPane() == nullptr) return;
+    editor.readSetup(kMessagePaneScript, static_cast<int32_t>(std::strlen(kMessagePaneScript)), false);
+    setLabel(editor.findControl(editor.getMainPane(), "Message"),
              message != nullptr ? message : "unspecified error", "20");
-    AM_ViewControl* second = owner.findControl(owner.getMainPane(), "Message2");
+    AM_ViewControl* second = editor.findControl(editor.getMainPane(), "Message2");
     setLabel(second, "click link below to open FAQ in web browser", "20");
-    owner.readSetup(kLinkButtonScript, static_cast<int32_t>(std::strlen(kLinkButtonScript)), false);
+    editor.readSetup(kLinkButtonScript, static_cast<int32_t>(std::strlen(kLinkButtonScript)), false);
     // A click opens the help page the button shows.
-    if (auto* link = dynamic_cast<AM_View_Button*>(owner.findControl(owner.getMainPane(), "link"))) {
+    if (auto* link = dynamic_cast<AM_View_Button*>(editor.findControl(editor.getMainPane(), "link"))) {
         link->setAction(kCommandOpenLink, kHelpPage, true);
         link->setFontSize(15);
         AM_STD::debugPrint("BUTTON!");
     }
-    setLabel(owner.findControl(owner.getMainPane(), "Message4"), kSupportText, "12");
-    AM_ViewControl* productLabel = owner.findControl(owner.getMainPane(), "Message3");
-    setLabel(productLabel, owner.getProductName().c_str(), "20");
-    AM_ViewControl* pane = owner.findControl(owner.getMainPane(), "MsgPane");
+    setLabel(editor.findControl(editor.getMainPane(), "Message4"), kSupportText, "12");
+    AM_ViewControl* productLabel = editor.findControl(editor.getMainPane(), "Message3");
+    setLabel(productLabel, editor.getProductName().c_str(), "20");
+    AM_ViewControl* pane = editor.findControl(editor.getMainPane(), "MsgPane");
     if (centre && pane != nullptr)
-        pane->moveBy((owner.getRootControl()->getBounds().width - kMessagePaneWidth) / 2,
-                     (owner.getRootControl()->getBounds().height - kMessagePaneHeight) / 2, false, false);
+        pane->moveBy((editor.getRootControl()->getBounds().width - kMessagePaneWidth) / 2,
+                     (editor.getRootControl()->getBounds().height - kMessagePaneHeight) / 2, false, false);
     missingResourcesLabel = productLabel;
 }

@@ -2,26 +2,56 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "AM_View/man/AM_SkinCatalogue.h"
 #include "AM_View/man/AM_SkinLoadLimits.h"
 
 struct AM_SetupLine;
+class AM_RootView;
+class AM_View_Interface;
 class AM_ViewControl;
-class AM_ViewMan;
 
 // Reads one view manager's skin from disk: the script files with the INCLUDE, ALTERNATIVE and THEME lines
 // they hold, the user's theme folders, the default-skin file and the built-in message pane shown when the
 // skin is missing. It keeps the skins the user can choose, the bounds of one load, the scripts read last
-// and which skin is active; the view manager reads each script's lines into its tree. [GUI thread]
+// and which skin is active; its Editor reads each script's lines into the tree. [GUI thread]
 class AM_SkinLoader {
 public:
     // What the message pane says when the skin's main script is missing or empty.
     static constexpr const char* kNoResources = "Installation Issue: No GUI resources";
 
-    // `owner` holds this and outlives it.
-    explicit AM_SkinLoader(AM_ViewMan& owner) : owner(owner) {}
+    // What the loader asks of the editor that holds it: the skin's folders and scripts by path id, the
+    // reader that builds the tree from a script's text, the tree, the user's default-skin preference, the
+    // product's name and the scan of a theme's images. The view manager implements it.
+    class Editor {
+    public:
+        // The path of `id` (AM_ViewMan::PathId); absent when not set.
+        virtual std::optional<std::filesystem::path> getPath(int32_t id) const = 0;
+        // The next script read starts at the root: its first control and container are the root's.
+        virtual void startReadingAtRoot() = 0;
+        // Reads every line of `text` (`length` bytes) into the tree; `editable` marks what it builds as the
+        // editable skin.
+        virtual int32_t readSetup(const char* text, int32_t length, bool editable) = 0;
+        // The control named `name` below `start`, as the script's lines find it; null when none.
+        virtual AM_ViewControl* findControl(AM_ViewControl* start, const char* name) const = 0;
+        virtual AM_RootView* getMainPane() const = 0;
+        virtual AM_ViewControl* getRootControl() const = 0;
+        // The stored preference, or null.
+        virtual const char* getPreferenceString(const char* section, const char* key, int32_t id) const = 0;
+        // Empty without an engine.
+        virtual std::string getProductName() const = 0;
+        // Loads the images of `folder` as graphics of image set `imagePathIndex`.
+        virtual void scanImageFolder(const std::filesystem::path& folder, int32_t imagePathIndex) = 0;
+
+    protected:
+        ~Editor() = default;
+    };
+
+    // `editor` outlives this; `bridge` (may be null) is the editor's link to the engine, which stores the
+    // chosen skin and describes the product.
+    AM_SkinLoader(Editor& editor, AM_View_Interface* bridge) : editor(editor), bridge(bridge) {}
     AM_SkinLoader(const AM_SkinLoader&) = delete;
     AM_SkinLoader& operator=(const AM_SkinLoader&) = delete;
 
@@ -72,7 +102,13 @@ public:
     AM_SkinLoadLimits& getLimits() { return loadLimits; }
 
 private:
-    AM_ViewMan& owner;
+    // The editor's path `id`, empty when not set.
+    std::filesystem::path pathOf(int32_t id) const {
+        return editor.getPath(id).value_or(std::filesystem::path());
+    }
+
+    Editor& editor;
+    AM_View_Interface* bridge;
     AM_SkinCatalogue skins;
     AM_SkinLoadLimits loadLimits;
     std::filesystem::path setupFilePath;

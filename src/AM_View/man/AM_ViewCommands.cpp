@@ -8,9 +8,13 @@
 #include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_ViewMan.h"
+#include "AM_View/man/AM_ViewMidiLearn.h"
+#include "AM_View/man/AM_ViewUserInput.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/library/ModulePresetList.h"
 
@@ -105,7 +109,7 @@ void AM_ViewCommands::buildMenu(AM_Menu::Menu&& menu, int32_t column) {
     int32_t counter = 0;
     menu.buildItems(menuTable, 0, 32, &counter);
     keptMenu = std::make_unique<AM_Menu::Menu>(std::move(menu));
-    owner.showPopupMenu(0, column);
+    editor.showPopupMenu(0, column);
 }
 
 void AM_ViewCommands::popupMenu(int32_t column, AM_Menu::Menu&& menu) {
@@ -121,7 +125,7 @@ bool AM_ViewCommands::handleMenuCommand(AM_ViewControl* control, int32_t a, int3
     if (!control->isSelected() || (entry->flags & kMenuAllSelected) == 0)
         return control->performMenuCommand(a, b, c, entry);
     bool handled = false;
-    for (AM_ViewControl* selected = owner.getSelectionRoot(); selected != nullptr;
+    for (AM_ViewControl* selected = input.getSelectionRoot(); selected != nullptr;
          selected = selected->getNextSelected())
         handled = selected->performMenuCommand(a, b, c, entry) || handled;
     return handled;
@@ -156,7 +160,7 @@ void AM_ViewCommands::addControlMenu(int32_t parent, AM_ViewControl* control, co
 void AM_ViewCommands::showControlMenu(AM_ViewControl* control, const AM_ControlMenu& entries) {
     beginMenu(0);
     addControlMenu(0, control, entries);
-    owner.showPopupMenu(0, 0);
+    editor.showPopupMenu(0, 0);
 }
 
 void AM_ViewCommands::addNavigationMenuItems(int32_t parent, int32_t commandId, void* target) {
@@ -170,7 +174,7 @@ void AM_ViewCommands::addPathMenuItems(int32_t parent, int32_t command, void* ta
     int32_t folders[AM_ViewMan::kNumPathNames] = {parent};
     for (int32_t i = 1; i < AM_ViewMan::kNumPathNames; ++i)
         folders[i] = addSubMenu(parent, AM_ViewMan::getPathName(i), target, false);
-    for (AM_Tree* node = owner.getFirstGraphic(); node != nullptr; node = node->getNextSibling()) {
+    for (AM_Tree* node = editor.getFirstGraphic(); node != nullptr; node = node->getNextSibling()) {
         auto* graphic = dynamic_cast<AM_Graphic*>(node);
         if (graphic == nullptr || !graphic->isListed()) continue;
         const int32_t path = graphic->getPath();
@@ -185,7 +189,7 @@ int32_t AM_ViewCommands::runCommand(uint32_t code, const char* text) {
     const int32_t result = static_cast<int32_t>(code);
     for (const BrowserMessage& row : kBrowserMessages) {
         if (row.code != code) continue;
-        if (AM_ViewControl* root = owner.getRootControl())
+        if (AM_ViewControl* root = editor.getRootControl())
             root->sendMessage(0, row.message, 0, const_cast<char*>(kPresetListName));
         return result;
     }
@@ -198,10 +202,10 @@ int32_t AM_ViewCommands::runCommand(uint32_t code, const char* text) {
         runPresetListCommand(code, text);
         break;
     case kUndo:
-        owner.undo();
+        editor.undo();
         break;
     case kRedo:
-        owner.redo();
+        editor.redo();
         break;
     case kTransform:
         transformSelection();
@@ -220,24 +224,19 @@ int32_t AM_ViewCommands::runCommand(uint32_t code, const char* text) {
         break;
     case kWebsite:
     case kLink:
-        owner.openLink(text != nullptr && text[0] != '\0' ? text : kMakerHomePage);
+        editor.openLink(text != nullptr && text[0] != '\0' ? text : kMakerHomePage);
         break;
     case kDirectory:
-        if (text != nullptr && text[0] != '\0') owner.openLink(text);
+        if (text != nullptr && text[0] != '\0') editor.openLink(text);
         break;
     case kBoxConfirm:
     case kBoxDisagree:
     case kBoxAlternative:
     case kBoxAbort:
-        if (owner.tick.getCurrentMessageBox() == nullptr) break;
-        if (code == kBoxConfirm) owner.tick.getCurrentMessageBox()->onConfirmButtonClicked();
-        if (code == kBoxDisagree) owner.tick.getCurrentMessageBox()->onDisagreeButtonClicked();
-        if (code == kBoxAlternative) owner.tick.getCurrentMessageBox()->onAlternativeButtonClicked();
-        if (code == kBoxAbort) owner.tick.getCurrentMessageBox()->onAbortButtonClicked();
-        owner.tick.getCurrentMessageBox()->close();
+        pressMessageBoxButton(code);
         break;
     case kClearMidiAssigns:
-        owner.clearAllMidiAssigns();
+        midiLearn.clearAllAssigns();
         break;
     case kArray:
         cloneArray();
@@ -248,19 +247,28 @@ int32_t AM_ViewCommands::runCommand(uint32_t code, const char* text) {
     return result;
 }
 
+void AM_ViewCommands::pressMessageBoxButton(uint32_t code) {
+    AM_View_IModalMessageBox* box = editor.getCurrentMessageBox();
+    if (box == nullptr) return;
+    if (code == kBoxConfirm) box->onConfirmButtonClicked();
+    if (code == kBoxDisagree) box->onDisagreeButtonClicked();
+    if (code == kBoxAlternative) box->onAlternativeButtonClicked();
+    if (code == kBoxAbort) box->onAbortButtonClicked();
+    box->close();
+}
+
 void AM_ViewCommands::runPresetListCommand(uint32_t code, const char* listName) {
     const bool isStep = code == kNextPreset || code == kPreviousPreset;
     const char* name = isStep && listName != nullptr && listName[0] != '\0' ? listName : kPresetListName;
-    AM_View_Interface* bridge = owner.getViewInterface();
     ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList(name) : nullptr;
     if (list == nullptr) return;
     switch (code) {
     case kNextPreset:
-        if ((owner.getLastModifiers() & AM_ViewMan::kModifierAlt) != 0) pendingPresetSteps = kPresetRunSteps;
+        if ((input.getLastModifiers() & AM_ViewInput::kAlt) != 0) pendingPresetSteps = kPresetRunSteps;
         list->loadNextPreset();
         break;
     case kPreviousPreset:
-        if ((owner.getLastModifiers() & AM_ViewMan::kModifierAlt) != 0) pendingPresetSteps = -kPresetRunSteps;
+        if ((input.getLastModifiers() & AM_ViewInput::kAlt) != 0) pendingPresetSteps = -kPresetRunSteps;
         list->loadPreviousPreset();
         break;
     case kToggleJunk:
@@ -277,7 +285,6 @@ void AM_ViewCommands::runPresetListCommand(uint32_t code, const char* listName) 
 
 void AM_ViewCommands::stepPendingPresets() {
     if (pendingPresetSteps == 0) return;
-    AM_View_Interface* bridge = owner.getViewInterface();
     ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList(kPresetListName) : nullptr;
     if (list == nullptr) {
         pendingPresetSteps = 0;
@@ -293,22 +300,22 @@ void AM_ViewCommands::stepPendingPresets() {
 }
 
 void AM_ViewCommands::alignSelection(int32_t mask) {
-    if (!owner.hasMultiSelection()) return;
-    AM_ViewControl* selectionRoot = owner.getSelectionRoot();
+    if (!input.hasMultiSelection()) return;
+    AM_ViewControl* selectionRoot = input.getSelectionRoot();
     for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
-        owner.beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
+        editor.beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
     // Each selected control is placed against the first one by itself.
     const AM_Rect reference = selectionRoot->getBounds();
     for (AM_ViewControl* c = selectionRoot->getNextSelected(); c != nullptr; c = c->getNextSelected())
         c->setBounds(reference, mask, false);
-    owner.endUndo();
+    editor.endUndo();
 }
 
 void AM_ViewCommands::transformSelection() {
     // The root view's transform settings are read from its properties "transformX", "transformY",
     // "transformWidth" and "transformHeight" (offsets, then scales in percent).
-    AM_ViewControl* pane = owner.getEditedPane();
-    AM_ViewControl* selectionRoot = owner.getSelectionRoot();
+    AM_ViewControl* pane = editor.getEditedPane();
+    AM_ViewControl* selectionRoot = input.getSelectionRoot();
     if (selectionRoot == nullptr || pane == nullptr) return;
     float settings[4] = {0, 0, 100, 100};
     AM_View_PropertyInfo list[kMaxProperties];
@@ -320,26 +327,26 @@ void AM_ViewCommands::transformSelection() {
                 settings[k] = *static_cast<const float*>(list[i].value);
     const bool scaling = settings[2] != 100 || settings[3] != 100;
     for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
-        owner.beginUndo(new AM_ViewControl_BoundsUndo(c, scaling ? "scale" : "move", scaling));
+        editor.beginUndo(new AM_ViewControl_BoundsUndo(c, scaling ? "scale" : "move", scaling));
     selectionRoot->moveBy(settings[0], settings[1], false, true);
     if (scaling) selectionRoot->scaleBy(settings[2] / 100, settings[3] / 100, false, true);
-    owner.endUndo();
+    editor.endUndo();
 }
 
 void AM_ViewCommands::cloneArray() {
     // Each copy becomes the selection, from which the next one is made.
-    AM_ViewControl* first = owner.getSelectionRoot();
+    AM_ViewControl* first = input.getSelectionRoot();
     AM_ViewControl* prototype = first != nullptr ? first->getPrototype() : nullptr;
-    AM_RootView* mainPane = owner.getMainPane();
+    AM_RootView* mainPane = editor.getMainPane();
     if (prototype == nullptr || mainPane == nullptr) return;
     const float dx = first->getBounds().x - prototype->getBounds().x;
     const float dy = first->getBounds().y - prototype->getBounds().y;
     const int32_t count = mainPane->getCloneArrayCount();
     AM_STD::debugPrintf("doing %d clones now...", count);
-    for (int32_t i = 2; i < count && owner.getSelectionRoot() != nullptr; ++i) {
-        AM_ViewControl* copy = owner.getSelectionRoot()->clone(false, nullptr, dx, dy);
+    for (int32_t i = 2; i < count && input.getSelectionRoot() != nullptr; ++i) {
+        AM_ViewControl* copy = input.getSelectionRoot()->clone(false, nullptr, dx, dy);
         if (copy == nullptr) return;
-        owner.getUserInput().selectAlone(copy);
-        owner.getUserInput().trackControl(copy);
+        input.selectAlone(copy);
+        input.trackControl(copy);
     }
 }

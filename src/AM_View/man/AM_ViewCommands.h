@@ -7,18 +7,52 @@
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 
+class AM_Graphic;
+class AM_RootView;
+class AM_UndoObject;
+class AM_View_IModalMessageBox;
+class AM_View_Interface;
 class AM_ViewControl;
-class AM_ViewMan;
+class AM_ViewMidiLearn;
+class AM_ViewUserInput;
 struct AM_MenuEntry;
 
 // The popup-menu table one view manager's controls fill before the window shows it, and the editor's
 // four-character commands ('nepr', 'undo', 'alnt', ...): the preset lists' steps, undo and redo, the
-// selection's alignment, transform and arrays, links, the message box's buttons. It acts through its owner
-// (the selection, the undo history, the engine's bridge, the window's popup). [GUI thread]
+// selection's alignment, transform and arrays, links, the message box's buttons. It acts on the selection
+// through the input, on MIDI assignments through MIDI learn, on preset lists through the bridge, and on the
+// rest through its Editor. [GUI thread]
 class AM_ViewCommands {
 public:
-    // `owner` holds this and outlives it.
-    explicit AM_ViewCommands(AM_ViewMan& owner) : owner(owner) {}
+    // What the commands ask of the editor that holds them: its tree, its graphics, its undo history, the
+    // window's popup and link opener, and the message box on show. The view manager implements it.
+    class Editor {
+    public:
+        virtual AM_ViewControl* getRootControl() const = 0;
+        // The skin's root view, null before one is made.
+        virtual AM_RootView* getMainPane() const = 0;
+        // The pane whose first child is the edited content.
+        virtual AM_ViewControl* getEditedPane() const = 0;
+        virtual AM_Graphic* getFirstGraphic() const = 0;
+        // Shows the popup the menu table holds.
+        virtual void showPopupMenu(int32_t, int32_t) = 0;
+        virtual bool openLink(const char* address) = 0;
+        virtual void beginUndo(AM_UndoObject* record) = 0;
+        virtual void endUndo() = 0;
+        virtual void undo() = 0;
+        virtual void redo() = 0;
+        // The message box shown and not yet dropped, or null.
+        virtual AM_View_IModalMessageBox* getCurrentMessageBox() const = 0;
+
+    protected:
+        ~Editor() = default;
+    };
+
+    // `editor`, `input` and `midiLearn` outlive this; `bridge` (may be null) is the editor's link to the
+    // engine.
+    AM_ViewCommands(Editor& editor, AM_ViewUserInput& input, AM_ViewMidiLearn& midiLearn,
+                    AM_View_Interface* bridge)
+        : editor(editor), input(input), midiLearn(midiLearn), bridge(bridge) {}
     AM_ViewCommands(const AM_ViewCommands&) = delete;
     AM_ViewCommands& operator=(const AM_ViewCommands&) = delete;
 
@@ -61,13 +95,18 @@ public:
 
 private:
     void runPresetListCommand(uint32_t code, const char* listName);
+    // The message box on show takes the button of 'mmCC', 'mmDC', 'mmXC' or 'mmAC' and closes.
+    void pressMessageBoxButton(uint32_t code);
     void alignSelection(int32_t mask);
     // 'xarr': repeats the step from the selection's prototype to the selection until the root view's array
     // count of controls stands in a row.
     void cloneArray();
     void transformSelection();
 
-    AM_ViewMan& owner;
+    Editor& editor;
+    AM_ViewUserInput& input;
+    AM_ViewMidiLearn& midiLearn;
+    AM_View_Interface* bridge;
     AM_MenuTable menuTable;
     std::unique_ptr<AM_Menu::Menu> keptMenu;
     int32_t pendingPresetSteps = 0;

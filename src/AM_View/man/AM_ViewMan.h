@@ -62,7 +62,10 @@ class AM_ViewMan : public AM_ViewControlHost,
                    public AM_View_ControlServices,
                    public AM_View_PaneServices,
                    public AM_View_TableServices,
-                   public AM_View_MidiServices {
+                   public AM_View_MidiServices,
+                   private AM_SkinLoader::Editor,
+                   private AM_ViewUserInput::Editor,
+                   private AM_ViewCommands::Editor {
 public:
     // Modifier bits of pointer and key events.
     static constexpr uint32_t kModifierShift = AM_ViewInput::kShift;
@@ -70,7 +73,7 @@ public:
     static constexpr uint32_t kModifierCtrl = AM_ViewInput::kControl;
     static constexpr uint32_t kModifierAlt = AM_ViewInput::kAlt;
     // Ticks after the last wheel message over a control before its wheel gesture ends (about 500 ms).
-    static constexpr int32_t kWheelGestureTicks = 20;
+    static constexpr int32_t kWheelGestureTicks = AM_ViewUserInput::kWheelGestureTicks;
     static constexpr int32_t kRecentValues = AM_ViewUserInput::kRecentValues;
     static constexpr int32_t kScaleReapplyTicks = AM_ViewTick::kScaleReapplyTicks;
     static constexpr int32_t kNumPaths = 10;
@@ -114,7 +117,7 @@ public:
     void setPath(int32_t id, const std::filesystem::path& path);
     void clearPath(int32_t id);
     // Absent when empty or out of range.
-    std::optional<std::filesystem::path> getPath(int32_t id) const;
+    std::optional<std::filesystem::path> getPath(int32_t id) const override;
     // The file at path `id`, for reading ("rb") or, with `write`, for reading and writing from empty
     // ("wb+"); null (logged) when the path is not set or the file cannot be opened.
     std::FILE* openFile(int32_t id, bool write) const;
@@ -135,7 +138,7 @@ public:
     // root pane, painted first (under the editor's own panels). [GUI thread]
     AM_RootView* createRootView();
     // The root view of the loaded skin, or null before createRootView.
-    AM_RootView* getMainPane() const { return mainPane; }
+    AM_RootView* getMainPane() const override { return mainPane; }
     // The root view's grid snap while dragging in edit mode; false without a root view.
     bool snapToGrid(AM_Point point, AM_Point& offset) const;
 
@@ -169,11 +172,11 @@ public:
     bool isSkinEditingBuild() const;
     // Loads the images of a folder as graphics of image set `imagePathIndex`; the window's view manager
     // has the bitmaps, this one none.
-    virtual void scanImageFolder(const std::filesystem::path& folder, int32_t imagePathIndex);
+    void scanImageFolder(const std::filesystem::path& folder, int32_t imagePathIndex) override;
     // How many view managers the process has.
     static int32_t getNumViewManagers();
     // The product's name from the engine's description, empty without an engine.
-    std::string getProductName() const;
+    std::string getProductName() const override;
     // Points the skin's scripts, images and fonts paths at the product's data folder, where the plug-in's
     // install put them; false (nothing set) when the product has no data folder.
     bool useDataFolderSkin();
@@ -222,7 +225,7 @@ public:
     // Reads every line of `text` (`length` bytes): controls, properties, parameters, listeners, colours,
     // graphics' properties and view properties. `editable` marks what it creates as the editable skin,
     // which writeSetup writes back; otherwise fixed. Returns `length` (0 for none).
-    int32_t readSetup(const char* text, int32_t length, bool editable);
+    int32_t readSetup(const char* text, int32_t length, bool editable) override;
     // Lines that begin with a full stop: message 189 to receiveMessage with `count` and the line.
     virtual void handleSetupDotLine(const AM_SetupLine& line, int32_t count);
     // "ObjectInstance" sets the unique-id counter, "Author" the author name; other names do nothing.
@@ -322,7 +325,7 @@ public:
     // Counts suspensions up or down (never below 0); crossing between none and some redraws everything.
     void suspendOverlays(bool suspend) override;
     // The engine's "PCore"/"UI_op" as this editor found it, 0 without one.
-    int32_t getUiOpCount() const { return uiOpCount; }
+    int32_t getUiOpCount() const override { return uiOpCount; }
 
     // Whether an overlay covers `area` fully (false at once without overlays or while they are suspended).
     bool drawOverlays(const AM_Rect& area);
@@ -332,20 +335,20 @@ public:
     // The drawing context the editor paints into; none here, the window's view manager has one.
     virtual AM_Context* getContext() { return nullptr; }
     // Paints every invalidated rectangle into the context.
-    void draw();
+    void draw() override;
     // Paints `area` now.
     void drawRect(const AM_Rect& area);
     void redrawAll();
     // The number of paint passes that painted anything.
     int64_t getPaintPassCount() const { return paintPasses; }
-    float getGuiScale() const { return guiScale; }
+    float getGuiScale() const override { return guiScale; }
     // Device pixels are GUI units times `scale`: the context takes the new size, every object hears
     // message 75 and everything is painted again.
     void setGuiScale(float scale);
     // The window's position of the root's origin; the context draws offset by it.
     void setWindowOrigin(float x, float y);
-    float getWindowOriginX() const { return windowOriginX; }
-    float getWindowOriginY() const { return windowOriginY; }
+    float getWindowOriginX() const override { return windowOriginX; }
+    float getWindowOriginY() const override { return windowOriginY; }
     // While set (width above 0), every invalidation is cut to `clip`; null clears it.
     void setInvalidationClip(const AM_Rect* clip);
     // While set (width above 0), painting leaves `area` alone; null clears it.
@@ -389,11 +392,11 @@ public:
     bool isInputLocked() const { return userInput.isInputLocked(); }
     // The window's modal text input; the base accepts and cancels nothing.
     void setModalInputState(int32_t state) { userInput.setModalInputState(state); }
-    virtual void acceptModalInput() {}
+    void acceptModalInput() override {}
     // Opens the window's text input for `control` (at most `length` characters, starting from `value`);
     // the window's view manager has one, the base opens nothing (false).
     bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) override { return false; }
-    virtual void cancelModalInput() {}
+    void cancelModalInput() override {}
     void closeControlDelayed(AM_ViewControl* control, int32_t ticks = kWheelGestureTicks) {
         userInput.closeControlDelayed(control, ticks);
     }
@@ -414,7 +417,7 @@ public:
     bool isConstructionHistoryOn() const override { return constructionHistory && !hasMultiSelection(); }
     bool isCloneInProgress() const { return userInput.isCloneInProgress(); }
     // The pane whose first child is the edited content: the skin's root view, the root pane before one.
-    AM_ViewControl* getEditedPane() const;
+    AM_ViewControl* getEditedPane() const override;
     // A skin's setup is being applied over several ticks (index 0 or more): input waits.
     void setPendingSkinIndex(int32_t index) { tick.setPendingSkinIndex(index); }
     void setAbsolutelyNoDrawing(bool on) { absolutelyNoDrawing = on; }
@@ -493,13 +496,13 @@ public:
     }
     // Links of the skin ('_web', '_lnk', '_dir'): only http(s) and file addresses reach the desktop's
     // opener; anything else is refused with a log line. False when refused or not started.
-    virtual bool openLink(const char* address);
+    bool openLink(const char* address) override;
 
     // ---- Undo history of at most 10 entries (AM_ViewMan_Undo.cpp). [GUI thread]
     void beginUndo(AM_UndoObject* record) override;
     void endUndo() override;
-    void undo();
-    void redo();
+    void undo() override;
+    void redo() override;
     void flushUndoHistory();
     void updateUndoButtons();
     const AM_UndoHistory& getUndoHistory() const { return undoHistory; }
@@ -513,7 +516,7 @@ public:
     void invalidateRect(const AM_Rect& area) override;
     // Sends `message` to every object of this editor whose kind mask shares a bit with `mask` (0: all).
     void broadcast(int32_t mask, int32_t message, int32_t argument, void* data) override;
-    const AM_DirtyRects& getDirtyRects() const { return dirtyRects; }
+    const AM_DirtyRects& getDirtyRects() const override { return dirtyRects; }
     AM_ViewControl* getRootControl() const override { return rootView; }
     bool isClosing() const override { return closing; }
     void controlDestroyed(AM_ViewControl* control) override;
@@ -550,7 +553,7 @@ public:
         preferences.set(section, key, value, id, type, true, notify);
     }
     // The stored value, or null.
-    const char* getPreferenceString(const char* section, const char* key, int32_t id) const {
+    const char* getPreferenceString(const char* section, const char* key, int32_t id) const override {
         return preferences.getString(section, key, id);
     }
     // The stored value; when nothing is stored the default is stored and returned, and a stored text that
@@ -634,13 +637,15 @@ protected:
     virtual void skinRefitted() {}
 
 private:
-    // The commands press the current message box's buttons.
-    friend class AM_ViewCommands;
-    // The input reads the paint exclusion and whether a skin is being set up, holds an undo group open
-    // over a run of arrow keys and switches the construction history.
-    friend class AM_ViewUserInput;
-    // The loader reads scripts into the tree from the paths and the reader's positions.
-    friend class AM_SkinLoader;
+    // What only the loader, the input and the commands ask, through their Editor: the message box on
+    // show, the paint exclusion, a skin being applied, drawing switched off, the construction history's
+    // switch and the reader's start.
+    AM_View_IModalMessageBox* getCurrentMessageBox() const override { return tick.getCurrentMessageBox(); }
+    const AM_Rect& getPaintExclusion() const override { return paintExclusion; }
+    bool isSkinPending() const override { return tick.isSkinPending(); }
+    bool isDrawingSuspended() const override { return absolutelyNoDrawing; }
+    void toggleConstructionHistory() override { constructionHistory = !constructionHistory; }
+    void startReadingAtRoot() override { positions = {rootView, rootView}; }
 
     void reloadGraphics();
     void selectSkinByName(const char* value);
@@ -687,7 +692,7 @@ private:
     void readColour(AM_SetupLine& line, bool editable);
     void readColourElement(AM_SetupLine& line, bool editable);
     void readViewProperty(AM_SetupLine& line);
-    AM_ViewControl* findControl(AM_ViewControl* start, const char* name) const;
+    AM_ViewControl* findControl(AM_ViewControl* start, const char* name) const override;
     AM_ViewControl* findParent(const char* name) const;
     AM_SkinNameIndex::Trees nameTrees() const;
     // Whether the reader may read one more line of `kind`; the first one refused is logged.
@@ -728,7 +733,7 @@ private:
 
     AM_ViewPreferenceStore preferences;
     AM_ViewMidiLearn midiLearn{bridge};
-    AM_ViewUserInput userInput{*this};
+    AM_ViewUserInput userInput{*this, undoHistory, bridge};
     int32_t cloneMode = 0;
     bool constructionHistory = false;
     bool liveScale = true;
@@ -736,13 +741,13 @@ private:
     AM_View_BeamState beamState;
     bool absolutelyNoDrawing = false;
 
-    AM_ViewCommands commands{*this};
+    AM_ViewCommands commands{*this, userInput, midiLearn, bridge};
     AM_UndoHistory undoHistory;
 
     std::function<void(float)> guiScaleListener;
 
     // Skin loading and saving
-    AM_SkinLoader skinLoader{*this};
+    AM_SkinLoader skinLoader{*this, bridge};
     AM_SkinSaver skinSaver{*this};
     bool presetDatabaseReady = false;
     bool imagesWanted = false;

@@ -49,7 +49,7 @@ void AM_ViewMan::initialize(AM_Rect& rect) {
     top->setHost(&objects);
     rootView = top;
     dirtyRects.setArea(rect);
-    positions = {rootView, rootView};
+    startReadingAtRoot();
 
     if (isSkinEditingBuild()) loadEditorSetup();
     setDefaultPath(kPathPreferencesMenu, "PreferencesMenu.txt");

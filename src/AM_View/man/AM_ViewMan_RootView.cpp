@@ -21,7 +21,7 @@ AM_RootView* AM_ViewMan::createRootView() {
     rootView->addChildControl(root, kAllLayers, true);
     root->moveToFront();
     // The reader's positions may name controls of the old skin.
-    positions = {rootView, rootView};
+    startReadingAtRoot();
     requestDisplayChainRebuild();
     requestTimerChainRebuild();
     return root;

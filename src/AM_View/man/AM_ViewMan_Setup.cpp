@@ -112,7 +112,7 @@ void AM_ViewMan::writeSectionHeader(std::FILE* file, const char* title) {
 }
 
 int32_t AM_ViewMan::readSetup(const char* script, int32_t length, bool editable) {
-    positions = {rootView, rootView};
+    startReadingAtRoot();
     if (script == nullptr || length <= 0) return 0;
     // The names are looked up through the index while this script and those it includes are read.
     struct Reading {

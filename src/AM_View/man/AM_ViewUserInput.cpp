@@ -8,7 +8,8 @@
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
-#include "AM_View/man/AM_ViewMan.h"
+#include "AM_View/man/AM_DirtyRects.h"
+#include "AM_View/man/AM_UndoHistory.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 using AM_ViewInput::kKeyEnter;
@@ -55,14 +56,14 @@ const ParamInfo* firstParameterOf(AM_ViewControl* control) {
 } // namespace
 
 AM_ViewControl* AM_ViewUserInput::controlAt(AM_Point point) const {
-    AM_ViewControl* root = owner.getRootControl();
+    AM_ViewControl* root = editor.getRootControl();
     return root != nullptr ? root->getControlInPoint(point, false, nullptr) : nullptr;
 }
 
 void AM_ViewUserInput::convertPoint(AM_Point& point) const {
-    point.x -= owner.getWindowOriginX();
-    point.y -= owner.getWindowOriginY();
-    const float scale = owner.getGuiScale();
+    point.x -= editor.getWindowOriginX();
+    point.y -= editor.getWindowOriginY();
+    const float scale = editor.getGuiScale();
     if (scale != 1) {
         point.x /= scale;
         point.y /= scale;
@@ -72,7 +73,8 @@ void AM_ViewUserInput::convertPoint(AM_Point& point) const {
 }
 
 bool AM_ViewUserInput::insidePaintExclusion(AM_Point point) const {
-    return owner.paintExclusion.width > 0 && contains(owner.paintExclusion, point);
+    const AM_Rect& exclusion = editor.getPaintExclusion();
+    return exclusion.width > 0 && contains(exclusion, point);
 }
 
 void AM_ViewUserInput::endWheelGesture() {
@@ -94,12 +96,12 @@ void AM_ViewUserInput::closeControlDelayed(AM_ViewControl* control, int32_t tick
 }
 
 bool AM_ViewUserInput::refuseDuringSetup(bool fromMouseDown) {
-    if (owner.tick.isSkinPending()) {
+    if (editor.isSkinPending()) {
         AM_STD::debugPrint(fromMouseDown ? "omg... handleMouseDown during timed setup"
                                          : "omg... handleMouseHover during timed setup");
         return true;
     }
-    if (owner.absolutelyNoDrawing) {
+    if (editor.isDrawingSuspended()) {
         AM_STD::debugPrint(fromMouseDown ? "omg... handleMouseDown during absolutelyNoDrawing"
                                          : "omg... handleMouseHover during absolutelyNoDrawing");
         return true;
@@ -133,7 +135,7 @@ bool AM_ViewUserInput::handleMouseDown(AM_Point& point, uint32_t modifiers) {
     }
     tracking = false;
     selectionDragMode = false;
-    if (owner.getRootControl() != nullptr) {
+    if (editor.getRootControl() != nullptr) {
         navigationAxis = 0;
         setTrackedControl(controlAt(point));
     }
@@ -141,12 +143,11 @@ bool AM_ViewUserInput::handleMouseDown(AM_Point& point, uint32_t modifiers) {
     if (c == nullptr) return false;
     const ParamInfo* info = firstParameterOf(c);
     if (!c->isEditMode()) {
-        AM_View_Interface* bridge = owner.getViewInterface();
         if (info != nullptr && (info->flags & kParamFlagHostClick) != 0 && bridge != nullptr &&
             bridge->hostMouseDown(info->ParamID, modifiers))
             return false;
         if (c->isMutable()) selectAlone(c);
-    } else if ((modifiers & AM_ViewMan::kModifierSecondary) == 0) {
+    } else if ((modifiers & AM_ViewInput::kSecondary) == 0) {
         if (!editModeMouseDown(c, modifiers)) return tracking;
     }
     tracking = c->handleMouseDown(point, modifiers);
@@ -157,8 +158,8 @@ bool AM_ViewUserInput::handleMouseDown(AM_Point& point, uint32_t modifiers) {
 // The edit-mode part of a mouse-down on `control`; false when the click ends here (its result is then
 // `tracking`).
 bool AM_ViewUserInput::editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers) {
-    AM_ViewControl* pane = owner.getEditedPane();
-    if ((modifiers & AM_ViewMan::kModifierShift) != 0) {
+    AM_ViewControl* pane = editor.getEditedPane();
+    if ((modifiers & AM_ViewInput::kShift) != 0) {
         if (control == pane) return false;
         const bool selects = !control->isSelected();
         control->setEditFlags(selects ? control->getEditFlags() | kEditSelected
@@ -178,9 +179,9 @@ bool AM_ViewUserInput::editModeMouseDown(AM_ViewControl*& control, uint32_t modi
             control = control->getParentControl();
         trackedControl = control;
     }
-    if ((modifiers & AM_ViewMan::kModifierCtrl) != 0 && selectionRoot != nullptr) {
+    if ((modifiers & AM_ViewInput::kControl) != 0 && selectionRoot != nullptr) {
         // The copies take the originals' selection; the drag that follows moves them, the originals stay.
-        cloneInProgress = (modifiers & AM_ViewMan::kModifierAlt) != 0;
+        cloneInProgress = (modifiers & AM_ViewInput::kAlt) != 0;
         AM_ViewControl* copy = selectionRoot->clone(false, nullptr, 0, 0);
         cloneInProgress = false;
         if (copy == nullptr) return true;
@@ -254,7 +255,7 @@ void AM_ViewUserInput::handleMouseUp(AM_Point& point) {
     lastMouseX = point.x;
     lastMouseY = point.y;
     if (trackedControl != nullptr && !selectionDragMode) trackedControl->handleMouseUp(point);
-    if (owner.getUndoHistory().getOpenGroup() != nullptr) owner.endUndo();
+    if (undoHistory.getOpenGroup() != nullptr) editor.endUndo();
     tracking = false;
     mouseDownActive = false;
 }
@@ -301,8 +302,8 @@ void AM_ViewUserInput::handleDoubleClick(AM_Point& point, uint32_t modifiers) {
         (!c->isEditMode() || type == nullptr || type[0] == '\0' || std::strcmp(type, "Label") == 0))
         c->handleDoubleClick(point, modifiers);
     else if (c != nullptr)
-        owner.beginTextInput(c, 32, renameBuffer, c->getName(), false);
-    if (owner.getUndoHistory().getOpenGroup() != nullptr) owner.endUndo();
+        editor.beginTextInput(c, 32, renameBuffer, c->getName(), false);
+    if (undoHistory.getOpenGroup() != nullptr) editor.endUndo();
     mouseDownActive = false;
 }
 
@@ -319,14 +320,13 @@ void AM_ViewUserInput::handleMouseWheel(AM_Point& point, uint32_t modifiers, int
     lastMouseY = point.y;
     if (insidePaintExclusion(point)) return;
     const auto closeGroup = [this] {
-        if (owner.getUndoHistory().getOpenGroup() != nullptr && !owner.getUndoHistory().keepOpen)
-            owner.endUndo();
+        if (undoHistory.getOpenGroup() != nullptr && !undoHistory.keepOpen) editor.endUndo();
     };
     // The control's wheel step takes the modifiers as its kind and the step as its amount.
     if (wheelControl != nullptr) {
         if (contains(wheelControl->getBounds(), point)) {
             wheelControl->mouseWheel(static_cast<int32_t>(modifiers), static_cast<float>(step));
-            if (wheelControl->handlesWheel()) wheelCountdown = AM_ViewMan::kWheelGestureTicks;
+            if (wheelControl->handlesWheel()) wheelCountdown = kWheelGestureTicks;
             closeGroup();
             return;
         }
@@ -335,7 +335,7 @@ void AM_ViewUserInput::handleMouseWheel(AM_Point& point, uint32_t modifiers, int
     if (AM_ViewControl* c = controlAt(point)) {
         c->beginWheel();
         c->mouseWheel(static_cast<int32_t>(modifiers), static_cast<float>(step));
-        if (c->handlesWheel()) closeControlDelayed(c, AM_ViewMan::kWheelGestureTicks);
+        if (c->handlesWheel()) closeControlDelayed(c, kWheelGestureTicks);
     }
     closeGroup();
 }
@@ -349,12 +349,12 @@ bool AM_ViewUserInput::queryControlAt(AM_Point, int32_t) {
 void AM_ViewUserInput::setTrackedControl(AM_ViewControl* control) {
     AM_ViewControl* previous = trackedControl;
     trackedControl = nullptr;
-    if (owner.getUndoHistory().groupOpen || owner.getUndoHistory().keepOpen) owner.endUndo();
-    if (owner.getRootControl() != nullptr) trackedControl = control;
+    if (undoHistory.groupOpen || undoHistory.keepOpen) editor.endUndo();
+    if (editor.getRootControl() != nullptr) trackedControl = control;
     if (previous != nullptr && previous != control && control != nullptr && previous->isFocusHighlighted())
         previous->redraw();
     if (control == nullptr) return;
-    if (owner.isKeyControlEnabled() && !control->isEditMode()) control->showCurrentValueInfo();
+    if (editor.isKeyControlEnabled() && !control->isEditMode()) control->showCurrentValueInfo();
     control->showBoundsInfo();
 }
 
@@ -381,7 +381,7 @@ void AM_ViewUserInput::rebuildSelection() {
             self(self, c->getFirstChildControl());
         }
     };
-    visit(visit, owner.getRootControl());
+    visit(visit, editor.getRootControl());
     if (last != nullptr) last->setNextSelected(nullptr);
 }
 
@@ -396,7 +396,7 @@ void AM_ViewUserInput::selectAlone(AM_ViewControl* control) {
             self(self, c->getFirstChildControl());
         }
     };
-    clearAll(clearAll, owner.getRootControl());
+    clearAll(clearAll, editor.getRootControl());
     selectionRoot = nullptr;
     if (control != nullptr) selectControl(control, true);
 }
@@ -410,7 +410,8 @@ void AM_ViewUserInput::selectControl(AM_ViewControl* control, bool select) {
         AM_STD::debugPrint("Can't select immutable control");
         return;
     }
-    if ((control->getEditFlags() & (kEditLocked | kEditNoLockEntry)) != 0 || control == owner.getEditedPane())
+    if ((control->getEditFlags() & (kEditLocked | kEditNoLockEntry)) != 0 ||
+        control == editor.getEditedPane())
         return;
     control->setEditFlags(select ? control->getEditFlags() | kEditSelected
                                  : control->getEditFlags() & ~kEditSelected);
@@ -424,10 +425,10 @@ bool AM_ViewUserInput::hasMultiSelection() const {
 
 void AM_ViewUserInput::deleteSelectionWithUndo() {
     if (selectionRoot == nullptr) return;
-    if (owner.getUndoHistory().groupOpen) owner.endUndo();
+    if (undoHistory.groupOpen) editor.endUndo();
     // The chain is taken first: the records unlink the controls only when their group closes.
     for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
-        owner.beginUndo(new AM_ViewControl_DeleteUndo("delete control", c));
+        editor.beginUndo(new AM_ViewControl_DeleteUndo("delete control", c));
     for (AM_ViewControl* c = selectionRoot; c != nullptr;) {
         AM_ViewControl* next = c->getNextSelected();
         c->setEditFlags(c->getEditFlags() & ~kEditSelected);
@@ -435,7 +436,7 @@ void AM_ViewUserInput::deleteSelectionWithUndo() {
         c = next;
     }
     selectionRoot = nullptr;
-    owner.endUndo();
+    editor.endUndo();
     trackedControl = nullptr;
 }
 
@@ -454,28 +455,27 @@ bool AM_ViewUserInput::handleKeyEvent(int32_t key, uint32_t modifiers) {
         ~Clear() { flag = false; }
     } clear{mouseDownActive};
     lastModifiers = modifiers;
-    if (owner.paintExclusion.width > 0) return false;
+    if (editor.getPaintExclusion().width > 0) return false;
     if (tracking) {
         AM_STD::debugPrint("no key events while mousing please!\n");
         return false;
     }
     // The editor's own window hands letters over upper case, a plug-in host as typed: Alt takes either.
     const int32_t letter = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
-    if ((modifiers & AM_ViewMan::kModifierAlt) != 0 && (letter == kKeyRedo || letter == kKeyUndo)) {
+    if ((modifiers & AM_ViewInput::kAlt) != 0 && (letter == kKeyRedo || letter == kKeyUndo)) {
         if (letter == kKeyUndo)
-            owner.undo();
+            editor.undo();
         else
-            owner.redo();
+            editor.redo();
         return true;
     }
     if (skinEditing) {
         // The tool keys tell lower from upper case ('c' the colour lab, 'C' the colours): an upper-case
         // letter without Shift was typed lower case.
-        const bool lower = key >= 'A' && key <= 'Z' && (modifiers & AM_ViewMan::kModifierShift) == 0;
+        const bool lower = key >= 'A' && key <= 'Z' && (modifiers & AM_ViewInput::kShift) == 0;
         const bool handled = handleEditingKey(lower ? letter : key, modifiers);
-        if (owner.getUndoHistory().getOpenGroup() != nullptr && !owner.getUndoHistory().groupOpen)
-            owner.endUndo();
-        if (owner.getDirtyRects().count() > 0) owner.draw();
+        if (undoHistory.getOpenGroup() != nullptr && !undoHistory.groupOpen) editor.endUndo();
+        if (editor.getDirtyRects().count() > 0) editor.draw();
         return handled;
     }
     if (trackedControl != nullptr) {
@@ -484,7 +484,7 @@ bool AM_ViewUserInput::handleKeyEvent(int32_t key, uint32_t modifiers) {
             if (navigate(key)) return true;
             // With nowhere to go the arrows are the focused control's, and the editor's own while key
             // control is on; otherwise they go back to the host.
-            return sendKeyToFocusControl(key, modifiers) || owner.isKeyControlEnabled();
+            return sendKeyToFocusControl(key, modifiers) || editor.isKeyControlEnabled();
         }
         navigationAxis = 0;
     }
@@ -493,11 +493,11 @@ bool AM_ViewUserInput::handleKeyEvent(int32_t key, uint32_t modifiers) {
 
 bool AM_ViewUserInput::handleModalKey(int32_t key) {
     if ((modalInputState == 1 || modalInputState == 2) && key == kKeyEnter) {
-        owner.acceptModalInput();
+        editor.acceptModalInput();
         return true;
     }
     if ((modalInputState == 1 || modalInputState == 2 || modalInputState == 4) && key == kKeyEscape) {
-        owner.cancelModalInput();
+        editor.cancelModalInput();
         return true;
     }
     return false;
@@ -517,7 +517,7 @@ bool AM_ViewUserInput::handleEditingKey(int32_t key, uint32_t modifiers) {
         selectNextVisibleSibling();
         return true;
     case kKeyEscape:
-        owner.setEditPaneVisible(!owner.isEditPaneVisible());
+        editor.setEditPaneVisible(!editor.isEditPaneVisible());
         return true;
     case 'C':
         togglePane("*i*Colours", "opening Colours Panel!", "no ColoursPane detected!\n");
@@ -529,11 +529,11 @@ bool AM_ViewUserInput::handleEditingKey(int32_t key, uint32_t modifiers) {
         firstClickEnabled = !firstClickEnabled;
         return true;
     case 'g':
-        if (AM_ViewControl* pane = owner.getEditedPane())
+        if (AM_ViewControl* pane = editor.getEditedPane())
             pane->receiveMessage(nullptr, kMessageToggleGrid, 0, nullptr);
         return true;
     case 'h':
-        owner.constructionHistory = !owner.constructionHistory;
+        editor.toggleConstructionHistory();
         return true;
     case 'i':
         togglePane("*i*Inspector", nullptr, nullptr);
@@ -550,8 +550,8 @@ bool AM_ViewUserInput::handleEditingKey(int32_t key, uint32_t modifiers) {
     case 'x':
         // The main pane's transform tools learn the editor's opening count when they are shown.
         if (togglePane("*i*XFormTools", nullptr, "no XForms tool available"))
-            if (AM_ViewControl* pane = owner.getEditedPane())
-                pane->receiveMessage(nullptr, kMessageViewInitialised, owner.getUiOpCount(), nullptr);
+            if (AM_ViewControl* pane = editor.getEditedPane())
+                pane->receiveMessage(nullptr, kMessageViewInitialised, editor.getUiOpCount(), nullptr);
         return true;
     default:
         break;
@@ -565,10 +565,10 @@ bool AM_ViewUserInput::handleEditingKey(int32_t key, uint32_t modifiers) {
 
 void AM_ViewUserInput::moveSelectionByKey(float dx, float dy) {
     if (selectionRoot == nullptr) return;
-    if (!owner.getUndoHistory().groupOpen) {
+    if (!undoHistory.groupOpen) {
         for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
-            owner.beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
-        owner.undoHistory.groupOpen = true;
+            editor.beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
+        undoHistory.groupOpen = true;
     }
     selectionRoot->moveBy(dx, dy, false, true);
 }
@@ -590,7 +590,7 @@ void AM_ViewUserInput::selectNextVisibleSibling() {
 }
 
 bool AM_ViewUserInput::togglePane(const char* name, const char* opening, const char* missing) {
-    AM_ViewControl* root = owner.getRootControl();
+    AM_ViewControl* root = editor.getRootControl();
     auto* pane =
         root != nullptr ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(root, name)) : nullptr;
     if (pane == nullptr) {
@@ -652,12 +652,11 @@ bool AM_ViewUserInput::navigate(int32_t key) {
             self(self, c->getFirstChildControl());
         }
     };
-    search(search, owner.getRootControl());
+    search(search, editor.getRootControl());
     if (nearest == nullptr) return false;
     AM_ViewControl* target = controlAt(centreOf(nearest->getBounds()));
     if (target == nullptr) target = nearest;
     AM_STD::debugPrintf("nearest is %s", target->getName());
-    AM_View_Interface* bridge = owner.getViewInterface();
     if (const ParamInfo* info = firstParameterOf(target); info != nullptr && bridge != nullptr)
         if (const float* value = bridge->getParameterValuePointer(info->ParamID)) {
             const float copy = *value;

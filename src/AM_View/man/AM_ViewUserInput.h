@@ -3,22 +3,69 @@
 #include <cstdint>
 
 #include "AM_View/draw/AM_CurveGeometry.h"
+#include "AM_View/draw/AM_Rect.h"
 
+class AM_DirtyRects;
+class AM_UndoHistory;
+class AM_UndoObject;
+class AM_View_Interface;
 class AM_ViewControl;
-class AM_ViewMan;
 struct ParamInfo;
 
 // One editor's pointer and keys: the control that tracks the mouse, hover, the wheel gesture, the edit
 // mode's selection and its moves, the editing keys, arrow-key navigation and the window's modal text input.
 // Points arrive in window pixels and are converted in place to GUI units (the window origin taken off,
-// divided by the GUI scale, rounded). It acts on its owner's control tree, undo history and panes.
-// [GUI thread]
+// divided by the GUI scale, rounded). It acts on the editor's control tree and panes through its Editor,
+// on the undo history it is given and on the engine through the bridge. [GUI thread]
 class AM_ViewUserInput {
 public:
     static constexpr int32_t kRecentValues = 10;
+    // Ticks after the last wheel message over a control before its wheel gesture ends (about 500 ms).
+    static constexpr int32_t kWheelGestureTicks = 20;
 
-    // `owner` holds this and outlives it.
-    explicit AM_ViewUserInput(AM_ViewMan& owner) : owner(owner) {}
+    // What the input asks of the editor that holds it: the tree and the edited pane, where the window puts
+    // the root and at which scale, the area the window paints itself, whether a skin is being applied or
+    // drawing is off, the undo steps, the window's text input and the edit-mode switches. The view manager
+    // implements it.
+    class Editor {
+    public:
+        virtual AM_ViewControl* getRootControl() const = 0;
+        virtual AM_ViewControl* getEditedPane() const = 0;
+        virtual float getWindowOriginX() const = 0;
+        virtual float getWindowOriginY() const = 0;
+        virtual float getGuiScale() const = 0;
+        // Painting leaves this area alone while its width is above 0; pointer and keys do too.
+        virtual const AM_Rect& getPaintExclusion() const = 0;
+        // A skin's setup is being applied over several ticks.
+        virtual bool isSkinPending() const = 0;
+        // Nothing may be drawn (a skin is being rebuilt).
+        virtual bool isDrawingSuspended() const = 0;
+        virtual void beginUndo(AM_UndoObject* record) = 0;
+        virtual void endUndo() = 0;
+        virtual void undo() = 0;
+        virtual void redo() = 0;
+        // See AM_ViewControlHost::beginTextInput.
+        virtual bool beginTextInput(AM_ViewControl* control, int32_t length, char* value, const char* text,
+                                    bool severalLines) = 0;
+        virtual void acceptModalInput() = 0;
+        virtual void cancelModalInput() = 0;
+        virtual bool isKeyControlEnabled() const = 0;
+        virtual void setEditPaneVisible(bool visible) = 0;
+        virtual bool isEditPaneVisible() const = 0;
+        virtual void toggleConstructionHistory() = 0;
+        // The engine's "PCore"/"UI_op" as the editor found it.
+        virtual int32_t getUiOpCount() const = 0;
+        // The rectangles invalidated since the last paint, and painting them.
+        virtual const AM_DirtyRects& getDirtyRects() const = 0;
+        virtual void draw() = 0;
+
+    protected:
+        ~Editor() = default;
+    };
+
+    // `editor` and `undoHistory` outlive this; `bridge` (may be null) is the editor's link to the engine.
+    AM_ViewUserInput(Editor& editor, AM_UndoHistory& undoHistory, AM_View_Interface* bridge)
+        : editor(editor), undoHistory(undoHistory), bridge(bridge) {}
     AM_ViewUserInput(const AM_ViewUserInput&) = delete;
     AM_ViewUserInput& operator=(const AM_ViewUserInput&) = delete;
 
@@ -99,7 +146,9 @@ private:
     bool togglePane(const char* name, const char* opening, const char* missing);
     bool navigate(int32_t key);
 
-    AM_ViewMan& owner;
+    Editor& editor;
+    AM_UndoHistory& undoHistory;
+    AM_View_Interface* bridge;
     bool mouseDownActive = false;
     bool tracking = false;
     AM_ViewControl* trackedControl = nullptr;
