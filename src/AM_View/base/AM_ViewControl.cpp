@@ -378,14 +378,16 @@ void AM_ViewControl::setValueFromUser(int32_t port, const float* value) {
             sendValue(port, &x);
         }
     }
-    setParameterValue(port, value);
+    // The bridge has shown the sent value in every control connected to the parameter, this one among them.
+    const AM_View_Interface* link = bridge();
+    if (link == nullptr || !link->isConnected(*record)) setParameterValue(port, value);
 }
 
 void AM_ViewControl::sendValue(int32_t port, const float* value) {
     const AM_ViewControl_Port* record = getPortRecord(port);
     AM_View_Interface* link = bridge();
     if (record == nullptr || record->parameter == nullptr || link == nullptr) return;
-    link->view_setParameter(record->parameter->ParamID, value);
+    link->setParameterFromControl(record->parameter->ParamID, value);
     showValueInfo(port, value);
 }
 

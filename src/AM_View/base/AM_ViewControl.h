@@ -177,8 +177,11 @@ public:
     virtual float getMaxValue(int32_t port);
     // Engine to control: stores the curved value, tells listeners (message 53) and redraws.
     virtual void setParameterValue(int32_t port, const float* value);
-    // Control to engine: sends the parameter value of control position `value`, then shows it.
+    // Control to engine: sends the parameter value of control position `value`, then shows it where the
+    // bridge did not (a port connected to no parameter slot).
     virtual void setValueFromUser(int32_t port, const float* value);
+    // Sends `value` to the port's parameter (the bridge shows it in every connected control) and shows its
+    // value information.
     virtual void sendValue(int32_t port, const float* value);
     virtual void showValueInfo(int32_t port, const float* value);
     // The title of the text dialog this control opens (beginTextInput): what the text is for.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewControlHost.h"
@@ -100,6 +101,8 @@ void AM_View_Interface::connectViewMan(AM_ViewControlHost* manager) {
     connections.assign(static_cast<std::size_t>(numParameters) * kConnectionsPerParameter, nullptr);
     values.assign(static_cast<std::size_t>(numParameters), 0.0f);
     gestures.assign(static_cast<std::size_t>(numParameters), Gesture{});
+    editorShows.assign(static_cast<std::size_t>(numParameters), std::numeric_limits<float>::quiet_NaN());
+    anyEditorShows = false;
     // Controls show the engine's value as they connect: what the engine set before this editor is no news.
     if (AM_AudioMan* engine = getAudioMan(); engine != nullptr && engine->getParameterManager() != nullptr)
         engine->getParameterManager()->takeChangedParameters([](int32_t) {});
@@ -193,6 +196,14 @@ bool AM_View_Interface::isParameterConnected(int32_t index) const {
                        [](const auto* port) { return port != nullptr; });
 }
 
+bool AM_View_Interface::isConnected(const AM_ViewControl_Port& port) const {
+    if (port.parameter == nullptr) return false;
+    const int32_t index = port.parameter->ParamID;
+    if (index < 0 || index >= numParameters) return false;
+    const auto first = connections.begin() + static_cast<std::ptrdiff_t>(index) * kConnectionsPerParameter;
+    return std::find(first, first + kConnectionsPerParameter, &port) != first + kConnectionsPerParameter;
+}
+
 void AM_View_Interface::warnUnconnectedParameters() {
     for (int32_t index = 0; index < numParameters; ++index) {
         const ParamInfo* info = getParameterInfo(index, false);
@@ -212,7 +223,15 @@ float* AM_View_Interface::getParameterValuePointer(int32_t index) {
     return &values[static_cast<std::size_t>(index)];
 }
 
+void AM_View_Interface::setParameterFromControl(int32_t index, const float* value) {
+    // Through the virtual door, which a bridge may watch; it takes the mark on entry.
+    controlShowsInfo = true;
+    view_setParameter(index, value);
+    controlShowsInfo = false;
+}
+
 void AM_View_Interface::view_setParameter(int32_t index, const float* value) {
+    const bool showInfo = !std::exchange(controlShowsInfo, false);
     if (value == nullptr || index < 0 || index >= numParameters) return;
     ParamInfo* info = getParameterInfo(index, false);
     if (info == nullptr) return;
@@ -228,8 +247,9 @@ void AM_View_Interface::view_setParameter(int32_t index, const float* value) {
     }
     if (changes) performForHost(index, value);
     showInControls(index, value);
+    if (hasFloatValue(*info)) rememberEditorShow(index, *value);
     if (AM_ViewControl_Port* first = connections[static_cast<std::size_t>(index) * kConnectionsPerParameter];
-        first != nullptr && first->owner != nullptr && first->description != nullptr)
+        showInfo && first != nullptr && first->owner != nullptr && first->description != nullptr)
         first->owner->showValueInfo(first->description->index, value);
     if ((info->flags & kFlagRefreshesInterface) != 0 && viewMan != nullptr) viewMan->requestInterfaceUpdate();
 }
@@ -317,8 +337,24 @@ void AM_View_Interface::extern_setParameter(int32_t index, const float* value, b
     anyPending.store(true, std::memory_order_release);
 }
 
+void AM_View_Interface::rememberEditorShow(int32_t index, float value) {
+    editorShows[static_cast<std::size_t>(index)] = value;
+    anyEditorShows = true;
+}
+
+bool AM_View_Interface::editorShowed(int32_t index, float value) const {
+    return anyEditorShows && editorShows[static_cast<std::size_t>(index)] == value;
+}
+
+void AM_View_Interface::forgetEditorShows() {
+    if (!anyEditorShows) return;
+    std::fill(editorShows.begin(), editorShows.end(), std::numeric_limits<float>::quiet_NaN());
+    anyEditorShows = false;
+}
+
 bool AM_View_Interface::applyExternalChanges() {
     const bool engineChanges = showEngineChanges();
+    forgetEditorShows();
     if (!anyPending.exchange(false, std::memory_order_acq_rel)) return engineChanges;
     for (int32_t index = 0; index < numParameters; ++index) {
         PendingValue& cell = pending[static_cast<std::size_t>(index)];
@@ -334,6 +370,9 @@ bool AM_View_Interface::applyExternalChanges() {
 
 // The value shown is the one the engine has now, read through this bridge (which may ask its host), not the
 // one set: of several sets since the last tick the last wins, and a smoothed parameter shows its target.
+// The editor's own edits name their parameters too; where the engine still has the value the edit showed,
+// the controls show it already. Any other value is shown, whoever set it: the bit of a set that races with
+// this take stays for the next tick, by when the edit's value is forgotten.
 bool AM_View_Interface::showEngineChanges() {
     AM_AudioMan* engine = getAudioMan();
     AM_ParaMan* manager = engine != nullptr ? engine->getParameterManager() : nullptr;
@@ -350,6 +389,7 @@ bool AM_View_Interface::showEngineChanges() {
         if (info == nullptr || !hasFloatValue(*info) || info->kind() == ParamKind::Display) return;
         float& value = values[static_cast<std::size_t>(index)];
         value = getParameterValue(index, false);
+        if (editorShowed(index, value)) return;
         showInControls(index, &value);
     });
     return named;

@@ -123,6 +123,9 @@ public:
     // slots of parameter `index`. False (logged) when all eight are taken; the port then stays unbound.
     bool connect(AM_ViewControl_Port* port, int32_t index, bool connectIt);
     bool isParameterConnected(int32_t index) const;
+    // Whether `port` sits in the slots of its parameter: a change of that parameter made in the editor
+    // (view_setParameter) shows its value in the port.
+    bool isConnected(const AM_ViewControl_Port& port) const;
     // Logs every automatable parameter without a control.
     void warnUnconnectedParameters();
     // The editor's copy of the value of parameter `index`, refreshed from the engine on each call; null for
@@ -134,16 +137,21 @@ public:
     // `maxValue` bytes for a complex one): the engine first, then the host (tellHost, inside the gesture
     // that setParameterTouched keeps, and only when the value differs from the parameter's), then every
     // control connected to the parameter, the value information of the first, and an interface update for
-    // parameters that refresh it. [GUI thread]
+    // parameters that refresh it. The next tick shows the value again only where the engine's value has
+    // become another since (applyExternalChanges). [GUI thread]
     void view_setParameter(int32_t index, const float* value) override;
+    // A change a control made through one of its ports: view_setParameter, but the control shows the
+    // value information itself, so the status panel hears of the edit once. [GUI thread]
+    void setParameterFromControl(int32_t index, const float* value);
     // A change from the host or the engine: hands the value to the GUI thread, which shows it in every
     // connected control at its next tick. With `byAutomationIndex`, `index` is the host's index. Of several
     // values between two ticks the last wins. [any thread]
     void extern_setParameter(int32_t index, const float* value, bool byAutomationIndex);
     // The tick's part: shows every value handed over since the last tick, and the engine's current value of
     // every parameter set in the engine since the last tick (by the host, its automation, MIDI or a preset;
-    // AM_ParaMan::takeChangedParameters), without waiting for any other thread. Returns whether there was
-    // any. [GUI thread]
+    // AM_ParaMan::takeChangedParameters), without waiting for any other thread. A parameter the editor set
+    // since the last tick is left as its controls show it while the engine's value is the one the editor
+    // showed. Returns whether there was any. [GUI thread]
     bool applyExternalChanges();
     // Whether `info` is a record the engine's side may replace whole (a preset load, the host's state): a
     // complex parameter other than a text (whose controls have their own paths) and a plot record (read
@@ -320,6 +328,12 @@ private:
     };
 
     void showInControls(int32_t index, const float* value);
+    // Keeps `value` as the one the editor's edit showed in the controls of float parameter `index` until
+    // the next tick, which then need not show it again (showEngineChanges).
+    void rememberEditorShow(int32_t index, float value);
+    // Whether the editor showed `value` in the controls of parameter `index` since the last tick.
+    bool editorShowed(int32_t index, float value) const;
+    void forgetEditorShows();
     // The engine's block of record parameter `index` handed to every connected control, which checks it on
     // arrival.
     void showRecordInControls(int32_t index);
@@ -367,6 +381,11 @@ private:
     std::vector<int32_t> automationTable;
     std::vector<float> values; // the GUI thread's copies behind getParameterValuePointer
     std::vector<Gesture> gestures;
+    // Per parameter the value an edit in the editor showed since the last tick (NaN: none).
+    std::vector<float> editorShows;
+    bool anyEditorShows = false;
+    // Set by setParameterFromControl for the view_setParameter it calls, which takes it.
+    bool controlShowsInfo = false;
     std::unique_ptr<PendingValue[]> pending;
     // Set after a cell's value waits: a tick with nothing handed over looks at no cell.
     std::atomic<bool> anyPending{false};

@@ -128,8 +128,11 @@ void AM_View_Display::setValueFromUser(int32_t port, const float* newValue) {
     if (info == nullptr || link == nullptr || !std::isfinite(*newValue)) return;
     // The engine keeps stepped values as whole numbers; the display shows what it sent.
     const auto sent = static_cast<float>(displayRounded(*newValue));
-    link->view_setParameter(info->ParamID, &sent);
-    setParameterValue(0, &sent);
+    // The bridge shows the value in every control connected to the parameter; the information is the
+    // display's own.
+    link->setParameterFromControl(info->ParamID, &sent);
+    if (const AM_ViewControl_Port* port = getPortRecord(0); port == nullptr || !link->isConnected(*port))
+        setParameterValue(0, &sent);
     publishValueInfo();
 }
 

@@ -111,9 +111,9 @@ void AM_View_Scale4::sendValue(int32_t port, const float* value) {
         // The bridge copies the parameter's declared size: give it that many bytes.
         sendBuffer.assign(static_cast<std::size_t>(std::min(declared, 1e8f)), 0);
         std::memcpy(sendBuffer.data(), value, kBlockBytes);
-        link->view_setParameter(info->ParamID, reinterpret_cast<const float*>(sendBuffer.data()));
+        link->setParameterFromControl(info->ParamID, reinterpret_cast<const float*>(sendBuffer.data()));
     } else {
-        link->view_setParameter(info->ParamID, value);
+        link->setParameterFromControl(info->ParamID, value);
     }
     showValueInfo(port, value);
 }
