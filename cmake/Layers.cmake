@@ -106,20 +106,23 @@ wendelgram_layer(ObjectLibrary                    USES AudioModulesFrame/midi)
 wendelgram_layer(presets/nks                      USES AudioModulesFrame/core         LIBS msgpackc-cxx PkgConfig::GIG)
 wendelgram_layer(presets/files                    USES presets/nks AM_Files/folders AudioModulesFrame/midi
                                                                                      LIBS nlohmann_json::nlohmann_json)
-# The database's own object and the parts it holds are private: the browser asks the preset library's view of
-# it, and the sound-set installation the shared handle.
+# The database's handle, its own object and the parts it holds are private: the editor asks the preset
+# library's door (presets/library/PresetLibraryDoor.h), and the sound-set installation brackets its install
+# through AM_DatabaseInstall.h with the handle the library gave it.
 wendelgram_layer(presets/db                       USES presets/files                 LIBS SQLite::SQLite3
                                                                                      nlohmann_json::nlohmann_json
-                                                  PRIVATE AM_PresetDatabaseImpl.h AM_DatabaseFavourites.h
+                                                  PRIVATE AM_PresetDatabase.h
+                                                          AM_PresetDatabaseImpl.h AM_DatabaseFavourites.h
                                                           AM_DatabaseChanges.h
                                                           AM_DatabaseFileEvents.h AM_DatabaseHeaderReader.h
                                                           AM_DatabaseIncremental.h AM_DatabaseMerge.h
                                                           AM_DatabaseRecovery.h AM_DatabaseRows.h
                                                           AM_DatabaseScan.h AM_DatabaseGlobals.h
                                                           AM_DatabaseSchema.h AM_DatabaseServices.h
+                                                          AM_ScanHandOff.h AM_ScanRowWriter.h AM_ScanStaging.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
-# install task's hook into the preset database.
+# install task's door to the preset database, which the archive receiver brackets an install with.
 wendelgram_layer(AM_Files/soundset                USES AM_Files/archive presets/db AudioModulesFrame/engine)
 # The tuning list reads tuning files into tables with the reusable objects' tuning helpers.
 wendelgram_layer(presets/library                  USES AudioModulesFrame/base presets/db AudioModulesFrame/prefs

@@ -26,7 +26,13 @@ set(cases
   "presets_library|#include \"presets/db/AM_PresetDatabaseImpl.h\"|compiles"
   "AM_View_browser|#include \"presets/db/AM_PresetDatabaseImpl.h\"|refused"
   "AM_View_browser|#include \"presets/db/AM_DatabaseRecovery.h\"|refused"
-  "AM_View_browser|#include \"presets/db/AM_PresetDatabase.h\"|compiles"
+  "AM_View_browser|#include \"presets/db/AM_PresetDatabase.h\"|refused"
+  "AM_View_host|#include \"presets/db/AM_PresetDatabase.h\"|refused"
+  "AM_View_browser|#include \"presets/library/PresetLibraryDoor.h\"|compiles"
+  "AM_View_base|#include \"presets/library/AM_PresetManager.h\"|compiles"
+  "presets_library|#include \"presets/db/AM_PresetDatabase.h\"|compiles"
+  "AM_Files_soundset|#include \"presets/db/AM_DatabaseInstall.h\"|compiles"
+  "AM_Files_soundset|#include \"presets/db/AM_PresetDatabase.h\"|refused"
   "AM_Files_soundset|#include \"presets/db/AM_PresetDatabaseImpl.h\"|refused")
 
 # One pass over the compile commands: each JSON lookup parses the whole file again. A layer's sources

@@ -35,7 +35,12 @@ set(cases
   "AM_View/browser/Tagger.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db: only presets/db, presets/library may include it"
   "AM_Files/soundset/Install.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db"
   "AM_View/host/Receiver.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db"
-  "AM_View/browser/Tagger.cpp|#include \"presets/db/AM_PresetDatabase.h\"|ok"
+  "AM_View/browser/Tagger.cpp|#include \"presets/db/AM_PresetDatabase.h\"|a private header of presets/db: only presets/db, presets/library may include it"
+  "AM_View/host/Receiver.cpp|#include \"presets/db/AM_PresetDatabase.h\"|a private header of presets/db"
+  "AM_Files/soundset/Install.cpp|#include \"presets/db/AM_PresetDatabase.h\"|a private header of presets/db"
+  "AM_View/browser/Tagger.cpp|#include \"presets/library/PresetLibraryDoor.h\"|ok"
+  "AM_Files/soundset/Install.cpp|#include \"presets/db/AM_DatabaseInstall.h\"|ok"
+  "presets/library/Door.cpp|#include \"presets/db/AM_PresetDatabase.h\"|ok"
   "presets/library/View.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|ok"
   "presets/db/Scan.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|ok")
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_DatabaseInstall.h"
 
 namespace {
 
@@ -15,8 +15,16 @@ std::vector<std::filesystem::path> paths(const std::vector<std::string>& files) 
 AM_SoundSetDatabase::AM_SoundSetDatabase(std::shared_ptr<AM_Presets::Database> database)
     : database(std::move(database)) {}
 
+void AM_SoundSetDatabase::beginInstall() {
+    if (database) AM_Presets::beginInstall(*database);
+}
+
 void AM_SoundSetDatabase::applyFileChanges(const std::vector<std::string>& updatedFiles,
                                            const std::vector<std::string>& addedFiles,
                                            const std::function<void(int lastIndex, int index)>& progress) {
-    if (database) database->applyFileChanges(paths(updatedFiles), paths(addedFiles), progress);
+    if (database) AM_Presets::applyFileChanges(*database, paths(updatedFiles), paths(addedFiles), progress);
+}
+
+void AM_SoundSetDatabase::endInstall(AM_Presets::DatabaseUpdatesDelegate* caller) {
+    if (database) AM_Presets::endInstall(*database, caller);
 }

@@ -16,8 +16,8 @@
 #include "AM_View/browser/AM_View_PresetSelector.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetLibraryDoor.h"
 
 namespace {
 
@@ -170,8 +170,7 @@ void AM_View_PresetBrowser::bindIndicator() {
     lastIndicatorWidth = -1.0f;
     // The list tells its database's state again: messages 120 to 122 set the indicator and the search field.
     ModulePresetList* list = presetList();
-    if (list != nullptr && list->hasDatabase() && list->getDatabaseState() >= 0)
-        list->databaseStateChanged(*list->getDatabase(), list->getDatabaseState(), 1);
+    if (list != nullptr) PresetLibraryDoor(*list).retellState();
 }
 
 void AM_View_PresetBrowser::forgetChild(const AM_ViewControl* gone) {
@@ -436,7 +435,8 @@ AM_View_MenuDelegate::Answer AM_View_PresetBrowser::showMenu(AM_ViewControl&, AM
         (*self)->arrangePanes();
     });
     info->flags |= kMenuCheckable | (inspector ? kMenuChecked : 0u);
-    const bool groups = list->isDatabaseUsable() && list->databaseView().tagCatalogue().groups.size() > 1;
+    const bool groups =
+        list->isDatabaseUsable() && PresetLibraryDoor(*list).tagCatalogue()->groups.size() > 1;
     if (groups) {
         AM_Menu::Action* tags = menu.addAction("Show Tags In Preset Info", [self = lifetime] {
             ModulePresetList* shown = *self != nullptr ? (*self)->presetList() : nullptr;
@@ -455,7 +455,7 @@ float AM_View_PresetBrowser::getProgress(const AM_StateButton::Control&) {
     ModulePresetList* list = presetList();
     if (list == nullptr) return 0.0f;
     if (!list->isDatabaseUsable()) return 1.0f;
-    return list->databaseView().scanProgress();
+    return PresetLibraryDoor(*list).scanProgress();
 }
 
 void AM_View_PresetBrowser::timer() {

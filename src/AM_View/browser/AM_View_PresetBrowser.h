@@ -169,7 +169,7 @@ private:
     bool isInsidePathLabel(AM_Point point) const;
 
     // The database's searches are usable (ready or scanning).
-    static bool canSearch(const ModulePresetList& list);
+    static bool canSearch(ModulePresetList& list);
     AM_Presets::SearchHistory* searchHistory() const;
     // Message 114: the current search left the history.
     void onSearchesChanged(const std::string& listShortName);

@@ -6,10 +6,10 @@
 #include "AM_View/Controls/labels/AM_View_Text.h"
 #include "AM_View/Controls/labels/AM_View_TextField.h"
 #include "AM_View/browser/AM_View_PresetBrowser.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_SearchList.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFolder.h"
+#include "presets/library/PresetLibraryDoor.h"
 #include "presets/library/PresetSearchFolder.h"
 
 namespace {
@@ -22,16 +22,13 @@ bool isRootPath(ModulePresetList& list, const std::string& path) {
 
 } // namespace
 
-bool AM_View_PresetBrowser::canSearch(const ModulePresetList& list) {
-    if (!list.hasDatabase()) return false;
-    const auto state = static_cast<AM_Presets::DatabaseState>(list.getDatabaseState());
-    return state == AM_Presets::DatabaseState::ready || state == AM_Presets::DatabaseState::readingFiles ||
-           state == AM_Presets::DatabaseState::rescanning;
+bool AM_View_PresetBrowser::canSearch(ModulePresetList& list) {
+    return PresetLibraryDoor(list).toldSearchable();
 }
 
 AM_Presets::SearchHistory* AM_View_PresetBrowser::searchHistory() const {
     ModulePresetList* list = presetList();
-    return list != nullptr && list->hasDatabase() ? list->databaseView().searchHistory() : nullptr;
+    return list != nullptr ? PresetLibraryDoor(*list).searchHistory() : nullptr;
 }
 
 std::optional<std::string> AM_View_PresetBrowser::makeSearchPath() const {
@@ -163,14 +160,14 @@ void AM_View_PresetBrowser::clearSearch() {
 
 void AM_View_PresetBrowser::showSearchInTagFilter(const AM_Presets::SearchItem& item) {
     ModulePresetList* list = presetList();
-    if (list == nullptr || !list->hasDatabase()) return;
-    const AM_Tags::Description& tags = list->databaseView().tagCatalogue();
+    const AM_Tags::Description* tags = list != nullptr ? PresetLibraryDoor(*list).tagCatalogue() : nullptr;
+    if (tags == nullptr) return;
     const AM_Tags::TagGroup* open = nullptr;
     if (!item.allInGroup.empty()) {
-        for (const auto& group : tags.groups)
+        for (const auto& group : tags->groups)
             if (group->tagGroupID == item.allInGroup.front()) open = group.get();
     } else if (!item.tagsIncluded.empty()) {
-        open = tags.findGroupForTag(item.tagsIncluded.front());
+        open = tags->findGroupForTag(item.tagsIncluded.front());
     }
     if (open != nullptr && open->parentID.has_value()) {
         // The filter opens that category; a 32-bit argument holds every group ID of a catalogue.
@@ -185,11 +182,10 @@ void AM_View_PresetBrowser::showSearchInTagFilter(const AM_Presets::SearchItem& 
 
 void AM_View_PresetBrowser::updateSearchDisplay() {
     ModulePresetList* list = presetList();
-    if (children.searchField == nullptr || currentSearch == nullptr || list == nullptr ||
-        !list->hasDatabase())
-        return;
+    const AM_Tags::Description* tags = list != nullptr ? PresetLibraryDoor(*list).tagCatalogue() : nullptr;
+    if (children.searchField == nullptr || currentSearch == nullptr || tags == nullptr) return;
     // The tag filter shows the tags while the search pane is up; the text shows them otherwise.
-    setSearchFieldText(currentSearch->toDisplayString(list->databaseView().tagCatalogue(), !searchShown));
+    setSearchFieldText(currentSearch->toDisplayString(*tags, !searchShown));
 }
 
 void AM_View_PresetBrowser::setSearchFieldText(const std::string& text) {

@@ -9,8 +9,8 @@
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_Types.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetLibraryDoor.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ int32_t AM_View_PresetInspector::getPropertyList(AM_View_PropertyInfo* list) {
 
 const AM_Tags::Description* AM_View_PresetInspector::catalogue() const {
     ModulePresetList* list = presetList();
-    if (list == nullptr || !list->hasDatabase()) return nullptr;
-    return &list->databaseView().tagCatalogue();
+    return list != nullptr ? PresetLibraryDoor(*list).tagCatalogue() : nullptr;
 }
 
 // ---- Messages and passes
@@ -319,7 +318,7 @@ void AM_View_PresetInspector::refresh() {
     tagsEditable = false;
     bool showMeta = true;
     if (id && usable) {
-        const std::optional<AM_Presets::PresetEntry> entry = list->getDatabase()->getPresetInfo(*id);
+        const std::optional<AM_Presets::PresetEntry> entry = PresetLibraryDoor(*list).presetInfo(*id);
         if (!entry) return;
         nameRow->setText(entry->name.c_str());
         pathRow->setText(entry->dbFolder.c_str());
@@ -335,7 +334,7 @@ void AM_View_PresetInspector::refresh() {
         bankRow->setVisible(false, kAllLayers, false);
         // The core's texts belong to no file of another kind: the database's record is all there is of
         // it, and the sections would otherwise go on showing the preset shown before.
-        if (id && usable && tags != nullptr) fillFromMeta(list->getDatabase()->getPresetMeta(*id), *tags);
+        if (id && usable && tags != nullptr) fillFromMeta(PresetLibraryDoor(*list).presetMeta(*id), *tags);
     } else {
         authorRow->setVisible(true, kAllLayers, false);
         bankRow->setVisible(true, kAllLayers, false);

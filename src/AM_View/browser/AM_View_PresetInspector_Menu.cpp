@@ -15,10 +15,10 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/browser/AM_View_PresetInspector.h"
 #include "AM_View/browser/AM_View_TagFilter.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_SearchList.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFolder.h"
+#include "presets/library/PresetLibraryDoor.h"
 #include "presets/library/PresetSearchFolder.h"
 
 namespace {
@@ -126,7 +126,7 @@ void AM_View_PresetInspector::showTagMenu(AM_Point point, const std::string& tag
         ->setEnabled(ready);
     menu.addSeparator();
     std::optional<AM_Presets::PresetMeta> meta;
-    if (list->isDatabaseUsable()) meta = list->getDatabase()->getPresetMeta(*list->getCurrentPresetId());
+    if (list->isDatabaseUsable()) meta = PresetLibraryDoor(*list).presetMeta(*list->getCurrentPresetId());
     const AM_Tags::Description* tags = catalogue();
     const AM_Tags::TagGroup* group = tags != nullptr ? inspectorGroupById(*tags, groupId) : nullptr;
     if (group != nullptr) {
@@ -178,7 +178,7 @@ void AM_View_PresetInspector::writeGroupText(int64_t tag) {
         return;
     const AM_Tags::TagGroup* group = tags->findGroupForTag(tag);
     if (group == nullptr) return;
-    const AM_Presets::PresetMeta meta = list->getDatabase()->getPresetMeta(*list->getCurrentPresetId());
+    const AM_Presets::PresetMeta meta = PresetLibraryDoor(*list).presetMeta(*list->getCurrentPresetId());
     std::vector<int64_t> held;
     if (group->parentID) {
         for (const auto& other : tags->groups)
@@ -208,10 +208,11 @@ void AM_View_PresetInspector::writeToPort(int32_t port, const std::string& text)
 void AM_View_PresetInspector::createSearchFromTags() {
     ModulePresetList* list = presetList();
     if (list == nullptr || !list->getCurrentPresetId() || !list->isDatabaseUsable()) return;
-    AM_Presets::SearchHistory* history = list->databaseView().searchHistory();
+    const PresetLibraryDoor library(*list);
+    AM_Presets::SearchHistory* history = library.searchHistory();
     const AM_Tags::Description* tags = catalogue();
     if (history == nullptr || tags == nullptr) return;
-    const AM_Presets::PresetMeta meta = list->getDatabase()->getPresetMeta(*list->getCurrentPresetId());
+    const AM_Presets::PresetMeta meta = library.presetMeta(*list->getCurrentPresetId());
     std::vector<int64_t> all;
     for (const auto& [group, held] : meta.tags)
         all.insert(all.end(), held.begin(), held.end());

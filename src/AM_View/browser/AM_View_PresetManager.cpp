@@ -10,10 +10,10 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetFolderDragDrop.h"
+#include "presets/library/PresetLibraryDoor.h"
 
 using AM_ViewSetupWords::is;
 
@@ -102,8 +102,7 @@ bool AM_View_PresetManager::databaseUsableOrAbsent() const {
 }
 
 bool AM_View_PresetManager::databaseAcceptsActions() const {
-    if (list == nullptr || !list->hasDatabase()) return true;
-    return list->isDatabaseReady() && list->databaseView().canStartScan();
+    return list == nullptr || !list->hasDatabase() || PresetLibraryDoor(*list).acceptsWrites();
 }
 
 bool AM_View_PresetManager::dragsBlocked() const {
@@ -305,7 +304,7 @@ void AM_View_PresetManager::setVisible(bool on, uint32_t layerMask, bool withSib
         listName = "Presets";
         connect();
     }
-    if (list != nullptr && list->hasDatabase()) list->folderCacheChanged(*list->getDatabase(), true);
+    if (list != nullptr) PresetLibraryDoor(*list).rebuildFolders();
 }
 
 void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) {
@@ -321,8 +320,7 @@ void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t message, i
         redraw();
         break;
     case kMessageModuleContentChanged:
-        if (ours && list->getGroupName() == text && list->hasDatabase())
-            list->folderCacheChanged(*list->getDatabase(), true);
+        if (ours && list->getGroupName() == text) PresetLibraryDoor(*list).rebuildFolders();
         return;
     case kMessageViewInitialised:
         connect();
@@ -373,7 +371,7 @@ void AM_View_PresetManager::timer() {
                 host->sendPresetListMessage(notice, 0, const_cast<char*>(listName.c_str()));
     } else if (list->isFolderMissing()) {
         list->refreshLibrary();
-    } else if (list->isDatabaseUsable() && list->databaseView().takeUpdateFailure()) {
+    } else if (list->isDatabaseUsable() && PresetLibraryDoor(*list).takeUpdateFailure()) {
         if (AM_ViewControlHost* host = getControlHost())
             host->showPresetListMessageBox(kRefreshFailedTitle, kRefreshFailedText);
     }

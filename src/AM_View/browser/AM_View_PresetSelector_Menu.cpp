@@ -19,10 +19,10 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/browser/AM_View_PresetSelector.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetLibraryDoor.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ AM_Menu::Action::Callback onItems(const Self& self, Paths files,
 }
 
 bool databaseAcceptsMarks(ModulePresetList& list) {
-    return list.hasDatabase() && list.isDatabaseReady() && list.databaseView().canStartScan();
+    return PresetLibraryDoor(list).acceptsWrites();
 }
 
 MenuState menuState(ModulePresetList& list, const PresetListItem* clicked) {
@@ -93,7 +93,7 @@ MenuState menuState(ModulePresetList& list, const PresetListItem* clicked) {
 // The number of tags in the first tag group: its marks 1 to n - 1 are offered.
 int favouriteTagCount(ModulePresetList& list) {
     if (!list.isDatabaseUsable()) return 0;
-    const auto& groups = list.databaseView().tagCatalogue().groups;
+    const auto& groups = PresetLibraryDoor(list).tagCatalogue()->groups;
     return groups.empty() || groups.front() == nullptr ? 0 : static_cast<int>(groups.front()->tags.size());
 }
 

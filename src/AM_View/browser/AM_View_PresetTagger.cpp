@@ -8,8 +8,8 @@
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/core/AM_Types.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetLibraryDoor.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ ModulePresetList* AM_View_PresetTagger::presetList() const {
 
 const AM_Tags::Description* AM_View_PresetTagger::catalogue() const {
     ModulePresetList* list = presetList();
-    if (list == nullptr || !list->hasDatabase()) return nullptr;
-    return &list->databaseView().tagCatalogue();
+    return list != nullptr ? PresetLibraryDoor(*list).tagCatalogue() : nullptr;
 }
 
 const AM_Tags::TagGroup* AM_View_PresetTagger::shownGroup() const {

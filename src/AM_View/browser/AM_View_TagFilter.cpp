@@ -6,9 +6,9 @@
 
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Context.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFavouriteFolder.h"
+#include "presets/library/PresetLibraryDoor.h"
 
 namespace {
 
@@ -55,9 +55,6 @@ struct StateColours {
 constexpr StateColours kTwoStateColours[] = {{7, 8, 9}, {10, 11, 12}};
 constexpr StateColours kFiveStateColours[] = {{7, 8, 9}, {10, 8, 12}, {7, 8, 12}, {10, 21, 12}, {20, 21, 12}};
 
-// Tags below this are marks (0 junk, 1 to 9999 favourites), shown with their icon.
-constexpr int64_t kFirstCatalogueTag = 10000;
-
 } // namespace
 
 AM_View_TagFilter::AM_View_TagFilter(AM_ViewControlHost* host, const AM_Rect& bounds)
@@ -84,8 +81,7 @@ int32_t AM_View_TagFilter::getPropertyList(AM_View_PropertyInfo* list) {
 
 const AM_Tags::Description* AM_View_TagFilter::catalogue() const {
     ModulePresetList* list = presetList();
-    if (list == nullptr || !list->hasDatabase()) return nullptr;
-    return &list->databaseView().tagCatalogue();
+    return list != nullptr ? PresetLibraryDoor(*list).tagCatalogue() : nullptr;
 }
 
 AM_View_TagFilter::Button::Button(AM_ViewControlHost* host, ItemType itemType, int64_t itemId, float height)
@@ -254,7 +250,8 @@ AM_View_TagFilter::Button* AM_View_TagFilter::makeButton(ItemType type, int64_t 
         width += std::ceil(context->getTextWidth(text));
         context->setFontSize(size);
     }
-    if (type != kCategory && tag < kFirstCatalogueTag) {
+    // A mark (junk or a favourite) shows with its icon.
+    if (type != kCategory && PresetLibraryDoor::isMarkTag(tag)) {
         AM_Graphic* icon = favouriteMarkIcon(static_cast<int>(tag), *getControlHost());
         button->setGraphicMode(AM_StateButton::Control::kGraphicIcon);
         button->getState(0).graphic = icon;

@@ -18,8 +18,8 @@
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetLibraryDoor.h"
 
 namespace fs = std::filesystem;
 using AM_FileArchive::formatMessage;
@@ -30,7 +30,6 @@ namespace {
 constexpr char kAlias[] = "Vesperine";
 constexpr char kAliasedProduct[] = "Orlanth";
 constexpr int32_t kPresetViewMask = 0x800;
-constexpr int32_t kReadyState = static_cast<int32_t>(AM_Presets::DatabaseState::ready);
 
 // The path list of the first file item of `type`, or null.
 const AM_Clipboard::PathList* firstPaths(const AM_DragDrop::Session& session, AM_Clipboard::Type type) {
@@ -395,8 +394,8 @@ bool AM_ArchiveReceiver::startInstall(const std::vector<fs::path>& paths) {
     context = install;
     AM_View_Interface* bridge = viewMan.getViewInterface();
     ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList("Presets") : nullptr;
-    installDatabase =
-        list != nullptr && list->getDatabaseState() == kReadyState ? list->getDatabase() : nullptr;
+    auto database = list != nullptr ? PresetLibraryDoor(*list).installTarget() : nullptr;
+    installDatabase = database ? std::make_shared<AM_SoundSetDatabase>(std::move(database)) : nullptr;
     if (installDatabase) installDatabase->beginInstall();
     const AM_FileArchive::ProductNames names = viewMan.getArchiveProduct().names;
     std::optional<fs::path> backups = SFindDirectory(AM_FolderType::kBackups, 1, names.maker, names.product,
@@ -407,10 +406,8 @@ bool AM_ArchiveReceiver::startInstall(const std::vector<fs::path>& paths) {
     const auto progress = AM_FileArchive::makeSharedProgress();
     announce(progress);
     install->names = names;
-    std::shared_ptr<AM_FileArchive::PresetFileChanges> changes;
-    if (installDatabase) changes = std::make_shared<AM_SoundSetDatabase>(installDatabase);
     AM_FileArchive::startInstallThread(paths, progress, install,
-                                       AM_FileArchive::databaseUpdateFunction(changes));
+                                       AM_FileArchive::databaseUpdateFunction(installDatabase));
     return true;
 }
 

@@ -12,11 +12,9 @@
 #include "AudioModulesFrame/base/AM_TimerClient.h"
 
 class AM_Linux_ViewMan;
+class AM_SoundSetDatabase;
 namespace AM_FileArchive {
 class Reader;
-}
-namespace AM_Presets {
-class Database;
 }
 
 // The running product as a sound set is checked against it: its names and its packed version
@@ -118,5 +116,5 @@ private:
     std::shared_ptr<AM_FileArchive::ThreadContext> context;
     std::shared_ptr<Question> question;
     // The database an install has put into its external-change state, until the install is finished.
-    std::shared_ptr<AM_Presets::Database> installDatabase;
+    std::shared_ptr<AM_SoundSetDatabase> installDatabase;
 };

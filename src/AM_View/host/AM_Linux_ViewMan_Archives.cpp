@@ -3,8 +3,8 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetLibraryDoor.h"
 
 AM_ArchiveReceiver& AM_Linux_ViewMan::setArchiveReceiver(std::unique_ptr<AM_ArchiveReceiver> receiver) {
     archiveReceiver = std::move(receiver);
@@ -22,8 +22,8 @@ bool AM_Linux_ViewMan::isArchiveTaskRunning() const {
 
 bool AM_Linux_ViewMan::isPresetScanRunning() const {
     AM_View_Interface* bridge = const_cast<AM_Linux_ViewMan*>(this)->getViewInterface();
-    const ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList("Presets") : nullptr;
-    return list == nullptr || list->getDatabaseState() != static_cast<int>(AM_Presets::DatabaseState::ready);
+    ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList("Presets") : nullptr;
+    return list == nullptr || !PresetLibraryDoor(*list).toldReady();
 }
 
 void AM_Linux_ViewMan::selectAndInstallSoundset() {

@@ -116,25 +116,4 @@ void DatabaseChanges::applyFileChanges(const std::vector<std::filesystem::path>&
     if (committed) uses.globals.bumpChangeCounter(on);
 }
 
-// ---- The handle
-
-void Database::beginInstall() {
-    impl->beginExternalChange();
-}
-
-void Database::applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
-                                const std::vector<std::filesystem::path>& addedFiles,
-                                const FileChangeProgress& progress) {
-    impl->applyFileChanges(updatedFiles, addedFiles, progress);
-}
-
-void Database::endInstall(DatabaseUpdatesDelegate* caller) {
-    impl->endExternalChange();
-    impl->recreateFolderCache();
-    impl->notifyPresetsChanged(caller);
-    impl->notifyFoldersChanged(caller);
-    for (DatabaseUpdatesDelegate* delegate : impl->updatesDelegates())
-        delegate->contentInstalled(*this);
-}
-
 } // namespace AM_Presets

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/posix/FileAccess.h"
+#include "presets/db/AM_DatabaseInstall.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
@@ -87,8 +88,6 @@ const char* presetFieldColumn(int field);
 std::string buildOldPathCondition(const std::string& column, const std::string& databaseFolder);
 
 using PresetComparator = std::function<bool(const PresetEntry&, const PresetEntry&)>;
-// Called after each file of applyFileChanges: (index of the last file, index of this one).
-using FileChangeProgress = std::function<void(int lastIndex, int index)>;
 
 // One file found by the walk. Type 0 means that the record is not written.
 struct ScanRecord {
@@ -274,19 +273,7 @@ public:
     void notifyPresetFieldChanged(int field);
     bool checkForExternalChange();
     bool isCachedFolder(const std::filesystem::path& path) const;
-
-    // ---- A sound-set installation, bracketed by beginInstall and endInstall.
-
-    // The index is marked as owing a rescan until endInstall, and the delegates are told. [GUI thread]
-    void beginInstall();
-    // Rescans the updated files (keeping their IDs and marks) and adds the new ones. [worker thread]
-    void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
-                          const std::vector<std::filesystem::path>& addedFiles,
-                          const FileChangeProgress& progress);
-    // The index is complete again and the folder cache rebuilt; the delegates hear of the new presets and
-    // folders (only `caller` while the database tells a state change), then each of the installed
-    // content. [GUI thread]
-    void endInstall(DatabaseUpdatesDelegate* caller);
+    // A sound-set installation is bracketed by the functions of AM_DatabaseInstall.h.
 
 private:
     explicit Database(const std::filesystem::path& path);

@@ -5,7 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "presets/db/AM_PresetDatabase.h"
+namespace AM_Presets {
+class Database;
+}
 
 // Renames, moves and removals of preset files and folders on disk, each followed by the same change in
 // the preset database, so that the database never names a file that is not there. A rename or move never

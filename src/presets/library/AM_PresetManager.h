@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
 
 struct ProcessDescription;
+namespace AM_Presets {
+class Database;
+struct OpenOptions;
+} // namespace AM_Presets
 
 // `name` up to its first '/' (a module's presets may live in a sub-path of its name). [any thread]
 std::string stripModuleSubPath(const char* name);

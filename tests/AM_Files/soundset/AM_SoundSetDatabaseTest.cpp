@@ -12,6 +12,7 @@
 
 namespace {
 
+// The install owes a rescan from its beginning to its end, and its files reach the rows in between.
 TEST(AM_SoundSetDatabase, InstalledPresetsReachTheDatabaseWithTheirIdsKept) {
     PresetDatabaseRig rig;
     rig.writePreset("Set/A.h2p", "Bank:\n'Old'\n");
@@ -24,6 +25,8 @@ TEST(AM_SoundSetDatabase, InstalledPresetsReachTheDatabaseWithTheirIdsKept) {
     rig.writePreset("Set/A.h2p", "Bank:\n'New'\n");
     rig.writePreset("Set/B.h2p", "Bank:\n'Set'\n");
     AM_SoundSetDatabase hook(database);
+    hook.beginInstall();
+    EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "2\n");
     std::vector<std::pair<int, int>> steps;
     hook.applyFileChanges({(rig.presets / "Set" / "A.h2p").string()},
                           {(rig.presets / "Set" / "B.h2p").string()},
@@ -33,12 +36,17 @@ TEST(AM_SoundSetDatabase, InstalledPresetsReachTheDatabaseWithTheirIdsKept) {
     EXPECT_EQ(rig.sqlite("SELECT presetID || '|' || bank FROM presets WHERE name='A';"),
               id.substr(0, id.size() - 1) + "|New\n");
     EXPECT_EQ(rig.sqlite("SELECT bank FROM presets WHERE name='B';"), "Set\n");
+    EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "2\n");
+    hook.endInstall(nullptr);
+    EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "0\n");
 }
 
 TEST(AM_SoundSetDatabase, WithoutADatabaseTheHookDoesNothing) {
     AM_SoundSetDatabase hook(nullptr);
     int calls = 0;
+    hook.beginInstall();
     hook.applyFileChanges({"/nowhere/A.h2p"}, {}, [&](int, int) { ++calls; });
+    hook.endInstall(nullptr);
     EXPECT_EQ(calls, 0);
 }
 

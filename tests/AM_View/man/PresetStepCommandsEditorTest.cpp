@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/man/AM_AGG_ViewMan.h"
+#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/ControlRig.h"
