@@ -22,6 +22,7 @@
 #include "presets/library/PresetChangeQueue.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
+#include "presets/library/PresetListConversion.h"
 #include "presets/library/PresetListItem.h"
 #include "presets/library/PresetSelection.h"
 
@@ -593,14 +594,8 @@ public:
     // `reread`; null when none.
     PresetListItem* findPresetItemByID(int64_t presetId, bool reread);
 
-    // ---- Converting presets (ModulePresetList_Convert.cpp). [GUI thread]
-    // Converts `items` into the save format the owner holds: each preset is loaded into the plug-in and
-    // saved again under its name (over the file there). Targets that exist raise one question for all of
-    // them ("Replace", "Skip" unless all exist, "Cancel") whose answer may come on a later tick. A preset
-    // that does not load is not saved. Once a preset was loaded, the plug-in's state and current preset
-    // from before come back; for NKS the user is told how many presets were saved. True when it ran now;
-    // false for an empty selection, no NKS folder (told), ".repatch", "Cancel" and while the question waits.
-    bool convertPresets(const std::vector<PresetListItem*>& items);
+    // Converting presets. [GUI thread]
+    PresetListConversion& conversion() { return conversionPart; }
 
     // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
@@ -733,9 +728,6 @@ private:
     PresetFileFolder* fileFolderAt(const std::string& treePath);
     // Tells the user that a save failed, and why: a full disk, a refused permission or the system's words.
     void tellSaveFailed(std::error_code cause);
-    // The conversion's steps (ModulePresetList_Convert.cpp).
-    struct ConversionPlan;
-    bool runConversion(const ConversionPlan& plan);
-    // The listed preset `presetId`, with the folder the selection was made in shown again first.
-    PresetListItem* findConvertedItem(const ConversionPlan& plan, int64_t presetId);
+    // Declared last: its question's answer checks its own lifetime, which ends first.
+    PresetListConversion conversionPart{*this};
 };
