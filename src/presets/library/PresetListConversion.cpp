@@ -92,7 +92,8 @@ bool PresetListConversion::convertPresets(const std::vector<PresetListItem*>& it
                                  list.getRootFolder()->findFileFolderByDirectory(item->getEntry()->fsFolder))
                            : nullptr;
         if (folder == nullptr) continue;
-        const PresetSaveTarget target = list.getSaveTarget(item->getEntry()->name, *folder, plan.format);
+        const PresetSaveTarget target =
+            list.saving().getSaveTarget(item->getEntry()->name, *folder, plan.format);
         plan.extension = target.extension;
         if (target.type == kConvertFormatNative && !target.path) {
             AM_STD::debugPrint(
@@ -164,7 +165,7 @@ bool PresetListConversion::run(const Plan& plan) {
                                     file.string());
                 continue;
             }
-            if (list.savePreset(entry.name, true, true, folder)) ++saved;
+            if (list.saving().savePreset(entry.name, true, true, folder)) ++saved;
         }
     }
     list.notifyBrowser(AM_PresetListMessage::kFoldersChanged);
@@ -189,5 +190,5 @@ PresetListItem* PresetListConversion::findConvertedItem(const Plan& plan, int64_
             plan.folderPath == root->getPath() ? root : root->findFolderByPath(plan.folderPath, false);
         if (kept != nullptr) list.showFolder(kept, false);
     }
-    return list.findPresetItemByID(presetId, false);
+    return list.saving().findPresetItemByID(presetId, false);
 }
