@@ -104,7 +104,7 @@ void convert100PresetsToNks(benchmark::State& state) {
         fs::create_directories(editor.data / "NKS/Wendelgram");
         const std::vector<PresetListItem*> items = editor.shownPresets();
         state.ResumeTiming();
-        if (!editor.presets()->convertPresets(items)) state.SkipWithError("not converted");
+        if (!editor.presets()->conversion().convertPresets(items)) state.SkipWithError("not converted");
     }
     if (editor.nksFiles() != kConvertBenchPresets) state.SkipWithError("not every preset was converted");
 }

@@ -64,11 +64,11 @@ void saveNewH2pInto10000Presets(benchmark::State& state) {
     int next = 0;
     for (auto _ : state) {
         const std::string name = "Take " + std::to_string(++next);
-        if (!library.list.savePreset(name, false, false, nullptr)) state.SkipWithError("not saved");
+        if (!library.list.saving().savePreset(name, false, false, nullptr)) state.SkipWithError("not saved");
         state.PauseTiming();
         const std::optional<int64_t> id = library.list.getCurrentPresetId();
         if (library.list.getCurrentPresetName() != name || !id ||
-            library.list.findPresetItemByID(*id, false) == nullptr)
+            library.list.saving().findPresetItemByID(*id, false) == nullptr)
             state.SkipWithError("not listed and current");
         state.ResumeTiming();
     }
@@ -80,9 +80,9 @@ BENCHMARK(saveNewH2pInto10000Presets)->Unit(benchmark::kMillisecond)->Iterations
 // The quick save: the current preset written again over its file, in the same folder.
 void overwriteH2pIn10000Presets(benchmark::State& state) {
     SaveBenchLibrary library;
-    library.list.savePreset("Take", false, false, nullptr);
+    library.list.saving().savePreset("Take", false, false, nullptr);
     for (auto _ : state)
-        if (!library.list.savePreset("Take", true, false, nullptr)) state.SkipWithError("not saved");
+        if (!library.list.saving().savePreset("Take", true, false, nullptr)) state.SkipWithError("not saved");
 }
 
 BENCHMARK(overwriteH2pIn10000Presets)->Unit(benchmark::kMillisecond)->Iterations(20);

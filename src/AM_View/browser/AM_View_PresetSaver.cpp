@@ -248,7 +248,8 @@ bool AM_View_PresetSaver::showModulePanes(uint32_t modifiers) {
 void AM_View_PresetSaver::quickSave(uint32_t modifiers) {
     ModulePresetList* list = findList();
     if (list == nullptr) return;
-    if (list->isDatabaseReady()) list->savePreset(list->getCurrentPresetName(), true, false, nullptr);
+    if (list->isDatabaseReady())
+        list->saving().savePreset(list->getCurrentPresetName(), true, false, nullptr);
     if ((modifiers & kSaverCtrl) != 0)
         list->loadPreviousPreset();
     else if ((modifiers & kSaverShift) != 0)
@@ -260,7 +261,7 @@ void AM_View_PresetSaver::openSaveForm() {
     ModulePresetList* list = link != nullptr ? link->getModulePresetList("Presets") : nullptr;
     AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
     if (list == nullptr || services == nullptr || !list->isDatabaseReady()) return;
-    const std::string proposed = list->makeSaveName(list->getCurrentPresetName());
+    const std::string proposed = list->saving().makeSaveName(list->getCurrentPresetName());
     services->showSavePresetDialog("Presets", proposed.c_str(), list->getMaxNameLength());
 }
 
@@ -395,7 +396,7 @@ void AM_View_PresetSaver::saveModuleSettings() {
     const ParamInfo* parameter = getParamInfo(0);
     AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
     if (list == nullptr || parameter == nullptr || services == nullptr) return;
-    const std::string proposed = list->makeSaveName(displayText);
+    const std::string proposed = list->saving().makeSaveName(displayText);
     list->setModuleNameParameter(parameter->ParamID);
     services->showSavePresetDialog(moduleName.c_str(), proposed.c_str(),
                                    static_cast<int32_t>(parameter->maxValue));

@@ -226,7 +226,7 @@ void addConvertEntry(AM_Menu::Menu& menu, const MenuState& state, AM_View_Interf
     AM_Menu::Action* action =
         menu.addAction(fmt::format("Convert to {format}", fmt::arg("format", format)),
                        onItems(self, state.actedOn, [](ModulePresetList& list, const auto& items) {
-                           list.convertPresets(items);
+                           list.conversion().convertPresets(items);
                        }));
     action->setEnabled(state.canEdit && (!nativeOnly || h2p));
 }

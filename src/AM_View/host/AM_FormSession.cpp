@@ -284,5 +284,5 @@ void AM_SavePresetSession::accepted() {
         AM_STD::debugPrintf("No preset list %s: preset '%s' not saved", list.c_str(), name.c_str());
         return;
     }
-    presets->savePreset(name, false, false, nullptr);
+    presets->saving().savePreset(name, false, false, nullptr);
 }

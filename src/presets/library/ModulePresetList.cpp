@@ -381,6 +381,18 @@ void ModulePresetList::onPresetsChanged() {
     countState = 1;
 }
 
+void ModulePresetList::setCurrentPresetIdOnly(std::optional<int64_t> presetId) {
+    currentPresetId = presetId;
+}
+
+void ModulePresetList::setCurrentPresetNameOnly(const std::string& presetName) {
+    currentPresetName = presetName;
+}
+
+std::vector<PresetListItem>& ModulePresetList::listedPresets() {
+    return presets;
+}
+
 void ModulePresetList::onFoldersChanged() {
     requestRefresh();
     reloadCurrentFolder(false);

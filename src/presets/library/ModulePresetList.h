@@ -22,7 +22,9 @@
 #include "presets/library/PresetChangeQueue.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
+#include "presets/library/PresetListConversion.h"
 #include "presets/library/PresetListItem.h"
+#include "presets/library/PresetListSaving.h"
 #include "presets/library/PresetSelection.h"
 
 namespace AM_Presets {
@@ -39,14 +41,6 @@ enum class PresetListKind : int32_t {
     plugin = 0,
     module = 2,
     tuning = 4,
-};
-
-// Where a save writes: the file's extension (with its dot), the format's type (0 the host format's own
-// file, 1 ".h2p", 3 NKS, 45 ".repatch") and the file; no file for NKS without a usable NKS folder.
-struct PresetSaveTarget {
-    std::string extension;
-    int32_t type = 1;
-    std::optional<std::filesystem::path> path;
 };
 
 // One row of the folder view's menu of folders: a folder and its indentation level.
@@ -95,7 +89,8 @@ struct PresetListFlags {
 // over from any thread for the next tick.
 class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate,
                          public AM_TimerClient,
-                         public AM_FilesystemObserver::Listener {
+                         public AM_FilesystemObserver::Listener,
+                         private PresetListSaving::List {
 public:
     // `owner` may be null (no tick, no messages, default preferences). The current preset starts as "..."
     // with the extension "host": the state came from the host, not from a file. The folder tree is made
@@ -126,8 +121,6 @@ public:
     void setTuneParameter(int32_t index) { tuneParameter = index; }
     std::optional<int32_t> getModuleNameParameter() const { return moduleNameParameter; }
     void setModuleNameParameter(int32_t index) { moduleNameParameter = index; }
-    // The name the last save was asked for, as given (before its checks). [GUI thread]
-    const std::string& getLastSaveRequest() const { return lastSaveRequest; }
 
     // ---- The database
     // Whether a preset database is attached; none before the preset library has one.
@@ -553,54 +546,11 @@ public:
     // within a few tens of milliseconds.
     static constexpr std::size_t kDroppedFilesPerTick = 50;
 
-    // ---- Saving presets (ModulePresetList_Save.cpp). [GUI thread]
-    // Saves the engine's state as the preset `presetName` (blanks at both ends dropped): the list "Presets"
-    // and every list of kind 1 in the format the owner holds (getSaveTarget) into `folder` (null: the save
-    // folder, getSaveFolder), a module list its module's state as ".h2p" into the current folder. A name
-    // holding one of " % * / : < = > ? \ | is refused in a box. When the file exists and the save is not
-    // `overwriteConfirmed`, the user is asked ("Backup + Save", "Overwrite", "Cancel"); the answer may come
-    // on a later tick, and the save then goes on from it with its target checked again. The file that was
-    // there is replaced only by a complete new one. Unless `quiet` the saved preset becomes the current one
-    // under its database ID and its folder is shown. True when the file was written now; false when
-    // refused, cancelled, failed (told in a box or the log) and while the question waits.
-    bool savePreset(const std::string& presetName, bool overwriteConfirmed, bool quiet,
-                    PresetFileFolder* folder);
-    // The file folder a new preset goes to: the current folder, else the current preset's, the display
-    // folder, "User", "Local"; with "Always Save Into User Folder" (and no tagger shown) "User" instead of a
-    // folder outside it. Null when none.
-    PresetFileFolder* getSaveFolder();
-    // Where and how the preset `presetName` is written into `folder` for the save format `format`.
-    PresetSaveTarget getSaveTarget(const std::string& presetName, PresetFileFolder& folder, int32_t format);
-    // Writes an NKS file of the engine's state at `path`: its sound information, the controller pages, the
-    // plug-in's id and the state after a "#pgm=" line with the name. The core texts "PFold" and "DFold" are
-    // empty while the state is taken and put back afterwards. `beforeReplace` runs once the new file is
-    // complete beside the old one (NKS_File::save). No error when written; the cause when it could not be
-    // (logged), and the old file then stays as it was.
-    std::error_code saveNKSPreset(const std::string& presetName, const std::filesystem::path& path,
-                                  const std::function<void()>& beforeReplace);
-    // `fileName` in the plug-in's NKS folder, when that folder exists and the user may read and write it.
-    std::optional<std::filesystem::path> getNKSPresetFolder(const std::string& fileName);
-    // Empties the seven meta texts of the engine ("MetaCat", "MetaF", "MetaCha", "MetaB", "MetaA",
-    // "MetaD", "MetaH") when it has all of them, and answers their texts before, to be put back with
-    // restoreMetaStrings; none when the engine lacks one of them (nothing changed).
-    std::optional<std::vector<std::string>> clearMetaStrings();
-    void restoreMetaStrings(const std::vector<std::string>& texts);
-    // The name the save form offers for `proposed` (the group name for an empty one, else "..."); with
-    // "Generational Save" (and no tagger shown) a name whose file exists in the save folder is counted up:
-    // Bass gives Bass 2, Bass 07 gives Bass 08, Bass 9 gives Bass 10.
-    std::string makeSaveName(const std::string& proposed);
-    // The listed preset with the database ID `presetId`, after listing the current folder anew with
-    // `reread`; null when none.
-    PresetListItem* findPresetItemByID(int64_t presetId, bool reread);
+    // Saving presets. [GUI thread]
+    PresetListSaving& saving() { return savingPart; }
 
-    // ---- Converting presets (ModulePresetList_Convert.cpp). [GUI thread]
-    // Converts `items` into the save format the owner holds: each preset is loaded into the plug-in and
-    // saved again under its name (over the file there). Targets that exist raise one question for all of
-    // them ("Replace", "Skip" unless all exist, "Cancel") whose answer may come on a later tick. A preset
-    // that does not load is not saved. Once a preset was loaded, the plug-in's state and current preset
-    // from before come back; for NKS the user is told how many presets were saved. True when it ran now;
-    // false for an empty selection, no NKS folder (told), ".repatch", "Cancel" and while the question waits.
-    bool convertPresets(const std::vector<PresetListItem*>& items);
+    // Converting presets. [GUI thread]
+    PresetListConversion& conversion() { return conversionPart; }
 
     // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
@@ -619,7 +569,6 @@ private:
     void findCurrentPresetInDatabase();
 
     AM_PresetListOwner* owner;
-    std::string lastSaveRequest;
     std::string name;
     std::string shortName;
     std::string groupName;
@@ -713,29 +662,11 @@ private:
     void updateGroupString(const char* groupName, const char* parameter);
     // The notices after a tag change: tagsChanged on every list of the database.
     void notifyTagsChanged();
-    // The saves' steps (ModulePresetList_Save.cpp).
-    struct SaveRequest;
-    enum class ExistingFileAnswer { none, backup, overwrite };
-    bool savePresetFile(const std::string& presetName, bool overwriteConfirmed, bool quiet,
-                        PresetFileFolder* folder);
-    bool saveModulePreset(const std::string& presetName);
-    bool writePresetFile(const SaveRequest& request, ExistingFileAnswer answer);
-    bool writeModulePreset(const SaveRequest& request, ExistingFileAnswer answer);
-    // Asks what to do with the file that exists and runs `write` with the answer (none for "Cancel"
-    // and a dead list do nothing); true when it ran now and wrote.
-    bool askBeforeOverwrite(const SaveRequest& request,
-                            std::function<bool(ModulePresetList&, ExistingFileAnswer)> write);
-    // The content of a save of type 0 or 1 (the meta texts of a host-format file emptied while it is made).
-    std::vector<uint8_t> takeSaveContent(int32_t type);
-    // After a written save: the database row, the current preset, the folder shown, the notices.
-    void indexSavedPreset(const SaveRequest& request, PresetFileFolder& folder,
-                          std::optional<int64_t> existingId);
-    PresetFileFolder* fileFolderAt(const std::string& treePath);
-    // Tells the user that a save failed, and why: a full disk, a refused permission or the system's words.
-    void tellSaveFailed(std::error_code cause);
-    // The conversion's steps (ModulePresetList_Convert.cpp).
-    struct ConversionPlan;
-    bool runConversion(const ConversionPlan& plan);
-    // The listed preset `presetId`, with the folder the selection was made in shown again first.
-    PresetListItem* findConvertedItem(const ConversionPlan& plan, int64_t presetId);
+    // What a save changes in the list beyond its public members.
+    void setCurrentPresetIdOnly(std::optional<int64_t> presetId) override;
+    void setCurrentPresetNameOnly(const std::string& presetName) override;
+    std::vector<PresetListItem>& listedPresets() override;
+    // Declared last: the answers to their questions check their own lifetimes, which end first.
+    PresetListSaving savingPart{*this, *this};
+    PresetListConversion conversionPart{*this};
 };

@@ -416,7 +416,7 @@ TEST_F(PresetInspector, ASavedPresetIsShownInPlaceOfTheOneLoadedBefore) {
         SCOPED_TRACE(name);
         load("Preset 1");
         ASSERT_STREQ(inspector->getNameRow()->getText(), "Preset 1");
-        ASSERT_TRUE(list->savePreset(name, true, false, saves));
+        ASSERT_TRUE(list->saving().savePreset(name, true, false, saves));
         settle();
         const std::optional<int64_t> current = list->getCurrentPresetId();
         ASSERT_TRUE(current.has_value());

@@ -80,7 +80,7 @@ protected:
 
 TEST_F(PresetSaverEditor, AClickOpensTheSaveFormWithTheProposedName) {
     load("Save B");
-    const std::string proposed = editor->presets()->makeSaveName("Save B");
+    const std::string proposed = editor->presets()->saving().makeSaveName("Save B");
     EXPECT_FALSE(clickSaver(0));
     auto* form = dynamic_cast<AM_SavePresetSession*>(editor->viewMan->getModalSession());
     ASSERT_NE(form, nullptr);

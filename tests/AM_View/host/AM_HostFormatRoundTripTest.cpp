@@ -157,7 +157,7 @@ TEST(HostFormatRoundTrip, EachHostFormatsOwnFileSavedByTheListLoadsBackThroughIt
         engine.setParameterValue(regen->ParamID, saved, false);
         bridge.setPresetFormat(0);
 
-        ASSERT_TRUE(editor.presets()->savePreset("Round", false, false, round));
+        ASSERT_TRUE(editor.presets()->saving().savePreset("Round", false, false, round));
         const fs::path file = round->getDirectory() / (std::string("Round") + c.extension);
         ASSERT_TRUE(fs::is_regular_file(file));
         const std::string expected = editor.state();

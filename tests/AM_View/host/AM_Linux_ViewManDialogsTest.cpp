@@ -188,8 +188,8 @@ TEST(LinuxViewManDialogs, TheSaveFormCutsALongNameStoresTheMetaTextsAndSavesThro
     form->getField(3)->setFieldText("Play slowly");
     editor.press("FormOkButton");
     editor.tick();
-    const ModulePresetList* list = editor.bridge.getModulePresetList("Presets");
-    EXPECT_EQ(list->getLastSaveRequest(), "Warmth") << "7 bytes at most, between whole characters";
+    ModulePresetList* list = editor.bridge.getModulePresetList("Presets");
+    EXPECT_EQ(list->saving().getLastSaveRequest(), "Warmth") << "7 bytes at most, between whole characters";
     EXPECT_EQ(editor.metaText("MetaA"), "Ann Bee");
     EXPECT_EQ(editor.metaText("MetaD"), "Soft\nwide");
     EXPECT_EQ(editor.metaText("MetaH"), "Play slowly") << "the usage text follows the description";
@@ -210,7 +210,7 @@ TEST(LinuxViewManDialogs, ABlankNameSavesNothingAndTheNoAuthorMarkIsStoredEmpty)
     form->getField(1)->setFieldText("[no Author]");
     editor.key(kEnter);
     editor.tick();
-    EXPECT_EQ(editor.bridge.getModulePresetList("Presets")->getLastSaveRequest(), "");
+    EXPECT_EQ(editor.bridge.getModulePresetList("Presets")->saving().getLastSaveRequest(), "");
     EXPECT_EQ(editor.metaText("MetaA"), "");
     EXPECT_EQ(editor.control("ModalMessageHeadlineLabel"), nullptr) << "nothing was cut";
     for (const auto& [typed, stored] :

@@ -104,7 +104,7 @@ TEST(SavePresetFormLibrary, TheFormSavesIntoTheShownFolderAndTheNewPresetIsListe
     EXPECT_EQ(list->getCurrentPresetName(), "Lead");
     EXPECT_EQ(list->getCurrentFolderPath(), "\\Local\\Pads");
     ASSERT_TRUE(list->getCurrentPresetId().has_value());
-    EXPECT_NE(list->findPresetItemByID(*list->getCurrentPresetId(), false), nullptr) << "listed";
+    EXPECT_NE(list->saving().findPresetItemByID(*list->getCurrentPresetId(), false), nullptr) << "listed";
     const ParamInfo* instance = editor.bridge.findParameter("PCore", "0Instnc");
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(editor.host.engine.getParameterValue(instance->ParamID, false), 0.0f);

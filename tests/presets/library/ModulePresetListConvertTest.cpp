@@ -90,7 +90,7 @@ TEST(ModulePresetListConvert, OneExistingTargetOffersReplaceOrCancelAndCancelLoa
     ASSERT_TRUE(library.ready);
     std::ofstream(library.pads() / "A.fxp") << "old";
     library.dialogs.optionAnswers.push_back(1);
-    EXPECT_FALSE(library.list->convertPresets(library.items({"A"})));
+    EXPECT_FALSE(library.list->conversion().convertPresets(library.items({"A"})));
     ASSERT_EQ(library.dialogs.questions.size(), 1u);
     EXPECT_EQ(library.dialogs.questions[0].title, "A.fxp already exists.");
     EXPECT_EQ(library.dialogs.questions[0].text,
@@ -106,7 +106,7 @@ TEST(ModulePresetListConvert, SkipConvertsTheOthersAndTheStateAndNameFromBeforeC
     std::ofstream(library.pads() / "B.fxp") << "old B";
     std::ofstream(library.pads() / "D.fxp") << "old D";
     library.dialogs.optionAnswers.push_back(1);
-    EXPECT_TRUE(library.list->convertPresets(library.items({"A", "B", "C", "D", "E"})));
+    EXPECT_TRUE(library.list->conversion().convertPresets(library.items({"A", "B", "C", "D", "E"})));
     ASSERT_EQ(library.dialogs.questions.size(), 1u);
     EXPECT_EQ(library.dialogs.questions[0].title, "2 presets already exists.");
     EXPECT_EQ(library.dialogs.questions[0].text, "2 of 5 presets already exists.\nWhat to do?");
@@ -128,7 +128,7 @@ TEST(ModulePresetListConvert, APresetThatDoesNotLoadIsNotSavedAndTheNksMessageCo
     ASSERT_TRUE(library.ready);
     library.rig.format = 3;
     library.rig.refused = {"B"};
-    EXPECT_TRUE(library.list->convertPresets(library.items({"A", "B", "C"})));
+    EXPECT_TRUE(library.list->conversion().convertPresets(library.items({"A", "B", "C"})));
     const fs::path nks = library.rig.data / "NKS/Wendelgram";
     EXPECT_TRUE(fs::exists(nks / "A.nksfx"));
     EXPECT_FALSE(fs::exists(nks / "B.nksfx")) << "it would hold A's sound under B's name";
@@ -148,7 +148,7 @@ TEST(ModulePresetListConvert, WithoutAnNksFolderNothingIsLoadedOrWritten) {
     const fs::path nks = library.rig.data / "NKS/Wendelgram";
     fs::create_directories(nks.parent_path());
     std::ofstream(nks) << "not a folder";
-    EXPECT_FALSE(library.list->convertPresets(library.items({"A", "B"})));
+    EXPECT_FALSE(library.list->conversion().convertPresets(library.items({"A", "B"})));
     ASSERT_EQ(library.dialogs.questions.size(), 1u);
     EXPECT_EQ(library.dialogs.questions[0].title, "Error");
     EXPECT_EQ(library.dialogs.questions[0].text, "Can't access NKS directory");

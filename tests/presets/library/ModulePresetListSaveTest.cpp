@@ -142,7 +142,7 @@ struct SaveLibrary {
         return id ? std::to_string(*id) + "\n" : "<none>";
     }
     bool saveNamed(const std::string& name, bool overwriteConfirmed = false) {
-        return list->savePreset(name, overwriteConfirmed, false, nullptr);
+        return list->saving().savePreset(name, overwriteConfirmed, false, nullptr);
     }
 
     ScriptedDialogProvider dialogs;
@@ -197,12 +197,12 @@ TEST(ModulePresetListSave, TheProposedNameCountsUpWhenItsFileExists) {
                                                                  {"Lead", "Lead"},
                                                                  {"", library.list->getGroupName()}};
     for (const auto& [proposed, offered] : cases)
-        EXPECT_EQ(library.list->makeSaveName(proposed), offered) << proposed;
+        EXPECT_EQ(library.list->saving().makeSaveName(proposed), offered) << proposed;
     library.list->getFlags().suppressGenerationalName = true;
-    EXPECT_EQ(library.list->makeSaveName("Bass"), "Bass") << "while a tagger is shown";
+    EXPECT_EQ(library.list->saving().makeSaveName("Bass"), "Bass") << "while a tagger is shown";
     library.list->getFlags().suppressGenerationalName = false;
     library.list->getPreferences()[PresetBrowserPreference::generationalSave].set(false);
-    EXPECT_EQ(library.list->makeSaveName("Bass"), "Bass");
+    EXPECT_EQ(library.list->saving().makeSaveName("Bass"), "Bass");
 }
 
 // ---- Folders
@@ -279,7 +279,7 @@ TEST(ModulePresetListSave, BackupAndSaveKeepsTwoBackupsOverwriteNoneAndCancelWri
     library.list->showFolder(library.folder("\\Local\\Bass"), false);
     const std::vector<std::string> files = listing(library.local("Pads"));
     library.dialogs.optionAnswers.push_back(kCancel);
-    EXPECT_FALSE(library.list->savePreset("Pad", false, false, library.folder("\\Local\\Pads")));
+    EXPECT_FALSE(library.list->saving().savePreset("Pad", false, false, library.folder("\\Local\\Pads")));
     EXPECT_EQ(contentOf(library.local("Pads/Pad.h2p")), "fourth\n");
     EXPECT_EQ(listing(library.local("Pads")), files);
     EXPECT_EQ(library.rig.coreValues["0Instnc"], 0.0f);
@@ -359,7 +359,7 @@ TEST(ModulePresetListSave, AFolderThatTakesNoFileShowsTheFailureAndChangesNothin
         library.show("\\Local\\Bass");
         library.list->setCurrentPreset("Deep", ".h2p");
         each.lock(library);
-        EXPECT_FALSE(library.list->savePreset("New", false, false, library.folder("\\Local\\Pads")));
+        EXPECT_FALSE(library.list->saving().savePreset("New", false, false, library.folder("\\Local\\Pads")));
         EXPECT_EQ(library.rig.boxes, std::vector<std::string>{each.box});
         EXPECT_FALSE(fs::exists(library.local("Pads/New.h2p")));
         EXPECT_EQ(library.list->getCurrentPresetName(), "Deep");
@@ -639,7 +639,7 @@ TEST(ModulePresetListSave, AModuleListSavesItsModulesStateIntoItsCurrentFolder) 
     ASSERT_NE(folder, nullptr);
     list->setModuleNameParameter(17);
     rig.engineState = bytesOf("#cm=Delay\ntime=3\n");
-    EXPECT_TRUE(list->savePreset(" Slap ", false, false, nullptr));
+    EXPECT_TRUE(list->saving().savePreset(" Slap ", false, false, nullptr));
     EXPECT_EQ(contentOf(folder->getDirectory() / "Slap.h2p"), "#cm=Delay\ntime=3\n");
     EXPECT_EQ(list->getCurrentPresetName(), "Slap");
     EXPECT_EQ(rig.journal.back(), "text 17=Slap");
@@ -648,7 +648,7 @@ TEST(ModulePresetListSave, AModuleListSavesItsModulesStateIntoItsCurrentFolder) 
 
     dialogs.optionAnswers.push_back(kBackupAndSave);
     rig.engineState = bytesOf("#cm=Delay\ntime=4\n");
-    EXPECT_TRUE(list->savePreset("Slap", false, false, nullptr));
+    EXPECT_TRUE(list->saving().savePreset("Slap", false, false, nullptr));
     EXPECT_EQ(contentOf(folder->getDirectory() / "Slap.h2p.bak"), "#cm=Delay\ntime=3\n");
     EXPECT_EQ(contentOf(folder->getDirectory() / "Slap.h2p"), "#cm=Delay\ntime=4\n");
 }

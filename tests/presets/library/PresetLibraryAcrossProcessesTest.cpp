@@ -54,7 +54,7 @@ int saveInTheSecondProcess(PresetLibraryRig& rig, const fs::path& holderReady, c
     PresetFileFolder* user = userFolder(*list);
     if (user == nullptr) return 5;
     list->showFolder(user, true);
-    if (!list->savePreset(kSavedName, true, false, user)) return 6;
+    if (!list->saving().savePreset(kSavedName, true, false, user)) return 6;
     const fs::path file = user->getDirectory() / (std::string(kSavedName) + ".h2p");
     if (!list->getDatabase()->getImpl().presetRows().getPresetID(file)) return 7;
     list->onTimer();
@@ -141,7 +141,7 @@ int saveEachInTheOtherProcess(PresetLibraryRig& rig, const Handshake& steps, boo
     for (const char* name : kSaves) {
         PresetFileFolder* user = userFolder(*list);
         if (user == nullptr) return 6;
-        if (!list->savePreset(name, true, true, user)) return 7;
+        if (!list->saving().savePreset(name, true, true, user)) return 7;
         steps.tell(std::string("saved ") + name);
         if (!steps.await(std::string("seen ") + name, tick)) return 8;
     }
@@ -184,7 +184,7 @@ void expectEachSaveListedAtOnce(bool firstHolds) {
     PresetFileFolder* user = userFolder(*list);
     ASSERT_NE(user, nullptr);
     list->showFolder(user, true);
-    ASSERT_TRUE(list->savePreset("Mine", true, true, user));
+    ASSERT_TRUE(list->saving().savePreset("Mine", true, true, user));
     const fs::path mine = user->getDirectory() / "Mine.h2p";
     list->loadPresetFile(mine);
     ASSERT_EQ(list->getSelection(), std::vector<fs::path>{mine});

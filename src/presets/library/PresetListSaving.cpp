@@ -25,6 +25,7 @@
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListSaving.h"
 #include "presets/library/PresetStateFile.h"
 #include "presets/nks/NKS_File.h"
 
@@ -153,7 +154,7 @@ const NKS_Mapping& noNksMapping() {
 } // namespace
 
 // What a save writes, kept by value: the question's answer may come after the folders were rebuilt.
-struct ModulePresetList::SaveRequest {
+struct PresetListSaving::SaveRequest {
     std::string name;
     std::string folderPath; // the save folder's tree path
     PresetSaveTarget target;
@@ -161,17 +162,21 @@ struct ModulePresetList::SaveRequest {
     std::vector<uint8_t> moduleState; // a module list's state, taken when it was asked to save
 };
 
-bool ModulePresetList::savePreset(const std::string& presetName, bool overwriteConfirmed, bool quiet,
+AM_PresetListOwner* PresetListSaving::owner() const {
+    return list.getOwner();
+}
+
+bool PresetListSaving::savePreset(const std::string& presetName, bool overwriteConfirmed, bool quiet,
                                   PresetFileFolder* folder) {
     lastSaveRequest = presetName;
     const std::string trimmed = trimmedSaveName(AM_STD::replaceIllegalFileNameChars(presetName));
     if (!AM_STD::isLegalFileName(presetName) || trimmed.empty() || trimmed == "." || trimmed == "..") {
         const std::string text = "The name '" + presetName + "' can't be used.";
-        if (owner != nullptr) owner->showPresetListMessageBox("Saving preset failed", text.c_str());
+        if (owner() != nullptr) owner()->showPresetListMessageBox("Saving preset failed", text.c_str());
         return false;
     }
-    const SaveKeepsDisplayFolder keep(flags.keepDisplayFolder);
-    switch (static_cast<int32_t>(kind)) {
+    const SaveKeepsDisplayFolder keep(list.getFlags().keepDisplayFolder);
+    switch (static_cast<int32_t>(list.getKind())) {
     case 0:
     case 1:
         return savePresetFile(trimmed, overwriteConfirmed, quiet, folder);
@@ -182,48 +187,48 @@ bool ModulePresetList::savePreset(const std::string& presetName, bool overwriteC
     }
 }
 
-bool ModulePresetList::savePresetFile(const std::string& presetName, bool overwriteConfirmed, bool quiet,
+bool PresetListSaving::savePresetFile(const std::string& presetName, bool overwriteConfirmed, bool quiet,
                                       PresetFileFolder* folder) {
     if (folder == nullptr) folder = getSaveFolder();
     if (folder == nullptr) {
-        AM_STD::debugPrintf("ModulePresetList::savePreset: no folder to save '%s' into", presetName);
+        AM_STD::debugPrintf("PresetListSaving::savePreset: no folder to save '%s' into", presetName);
         return false;
     }
-    const int32_t format = owner != nullptr ? owner->getPresetSaveFormat() : kSaveTypeH2p;
+    const int32_t format = owner() != nullptr ? owner()->getPresetSaveFormat() : kSaveTypeH2p;
     SaveRequest request{presetName, folder->getPath(), getSaveTarget(presetName, *folder, format), quiet, {}};
     if (request.target.type == kSaveTypeRepatch) {
         // Nothing says what such a file holds: none is written rather than one no reader understands.
         AM_STD::debugPrintf(
-            "ModulePresetList::savePreset: '%s' not saved: \".repatch\" files are not written", presetName);
-        if (owner != nullptr)
-            owner->showPresetListMessageBox("Saving preset failed",
-                                            "Presets can't be saved as \".repatch\" files.\nChoose another "
-                                            "format in the save menu.");
+            "PresetListSaving::savePreset: '%s' not saved: \".repatch\" files are not written", presetName);
+        if (owner() != nullptr)
+            owner()->showPresetListMessageBox("Saving preset failed",
+                                              "Presets can't be saved as \".repatch\" files.\nChoose another "
+                                              "format in the save menu.");
         return false;
     }
     if (request.target.type == kSaveTypeNative && !request.target.path) {
         AM_STD::debugPrintf(
-            "ModulePresetList::savePreset: '%s' not saved: this editor has no host preset format",
+            "PresetListSaving::savePreset: '%s' not saved: this editor has no host preset format",
             presetName);
-        if (owner != nullptr)
-            owner->showPresetListMessageBox("Saving preset failed",
-                                            "This host has no preset file format of its own.\nChoose another "
-                                            "format in the save menu.");
+        if (owner() != nullptr)
+            owner()->showPresetListMessageBox(
+                "Saving preset failed", "This host has no preset file format of its own.\nChoose another "
+                                        "format in the save menu.");
         return false;
     }
     if (!request.target.path) {
-        if (owner != nullptr) owner->showPresetListMessageBox("Error", "Can't access NKS directory");
+        if (owner() != nullptr) owner()->showPresetListMessageBox("Error", "Can't access NKS directory");
         return false;
     }
     if (overwriteConfirmed || !saveTargetExists(*request.target.path))
         return writePresetFile(request, ExistingFileAnswer::none);
-    return askBeforeOverwrite(request, [request](ModulePresetList& list, ExistingFileAnswer answer) {
-        return list.writePresetFile(request, answer);
+    return askBeforeOverwrite(request, [request](PresetListSaving& saving, ExistingFileAnswer answer) {
+        return saving.writePresetFile(request, answer);
     });
 }
 
-bool ModulePresetList::askBeforeOverwrite(const SaveRequest& request,
-                                          std::function<bool(ModulePresetList&, ExistingFileAnswer)> write) {
+bool PresetListSaving::askBeforeOverwrite(const SaveRequest& request,
+                                          std::function<bool(PresetListSaving&, ExistingFileAnswer)> write) {
     auto written = std::make_shared<std::optional<bool>>();
     const std::weak_ptr<bool> alive = lifetime;
     AM_Dialog::ask("Preset exists", "A preset with that filename already exists!\nWhat do you want me to do?",
@@ -237,24 +242,24 @@ bool ModulePresetList::askBeforeOverwrite(const SaveRequest& request,
                        else
                            *written = false;
                    });
-    AM_STD::debugPrintf("ModulePresetList: asked about the existing file %s", request.target.path->string());
+    AM_STD::debugPrintf("PresetListSaving: asked about the existing file %s", request.target.path->string());
     return written->value_or(false);
 }
 
-bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileAnswer answer) {
-    const SaveKeepsDisplayFolder keep(flags.keepDisplayFolder);
+bool PresetListSaving::writePresetFile(const SaveRequest& request, ExistingFileAnswer answer) {
+    const SaveKeepsDisplayFolder keep(list.getFlags().keepDisplayFolder);
     // The answer may come on a later tick: the folder and the file are looked at again.
     PresetFileFolder* folder = fileFolderAt(request.folderPath);
     if (folder == nullptr) {
-        AM_STD::debugPrintf("ModulePresetList::savePreset: the folder %s is gone: '%s' not saved",
+        AM_STD::debugPrintf("PresetListSaving::savePreset: the folder %s is gone: '%s' not saved",
                             request.folderPath, request.name);
         return false;
     }
     const fs::path& path = *request.target.path;
     const bool exists = saveTargetExists(path);
     std::optional<int64_t> existingId;
-    if (exists && database)
-        existingId = databaseView().rows().findPresetID(
+    if (exists && list.hasDatabase())
+        existingId = list.databaseView().rows().findPresetID(
             request.name, AM_Presets::presetTypeFromExtension(request.target.extension), folder->getPath());
     if (const std::error_code refused =
             answer == ExistingFileAnswer::none ? testWriteFile(path) : std::error_code()) {
@@ -270,25 +275,26 @@ bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileA
     const bool backUp = answer == ExistingFileAnswer::backup && exists;
 
     // A failed write leaves the current preset as it was.
-    const std::string previousName = currentPresetName;
-    const std::string previousExtension = currentPresetExtension;
-    const std::optional<int64_t> previousId = currentPresetId;
+    const std::string previousName = list.getCurrentPresetName();
+    const std::string previousExtension = list.getCurrentPresetExtension();
+    const std::optional<int64_t> previousId = list.getCurrentPresetId();
     const std::optional<std::string> previousFolderText =
-        owner != nullptr ? owner->getCoreText("PFold") : std::nullopt;
-    storePresetFolder(folder);
+        owner() != nullptr ? owner()->getCoreText("PFold") : std::nullopt;
+    list.storePresetFolder(folder);
     // The file written is the current preset: the one loaded before must not stay current under the new
     // name (a look-up by name keeps the ID it had when it finds none), so the target's own row, or none.
-    currentPresetId = existingId;
-    setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), existingId);
-    sendPresetNameToAudioMan();
+    edits.setCurrentPresetIdOnly(existingId);
+    list.setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), existingId);
+    list.sendPresetNameToAudioMan();
 
     std::error_code failure;
     {
-        const SaveInstanceFlag doNotSaveInstance(owner);
+        const SaveInstanceFlag doNotSaveInstance(owner());
         // The old file gets its backup name once the new one is complete beside it, and keeps its own
         // until the new one is renamed over it.
         const std::function<void()> backup =
-            backUp ? std::function<void()>([&path] { backupFile(path); }) : std::function<void()>();
+            backUp ? std::function<void()>([&path] { ModulePresetList::backupFile(path); })
+                   : std::function<void()>();
         if (request.target.type == kSaveTypeNks)
             failure = saveNKSPreset(request.name, path, backup);
         else
@@ -296,22 +302,22 @@ bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileA
         if (!failure) indexSavedPreset(request, *folder, existingId);
     }
     if (!failure) return true;
-    if (previousFolderText && owner != nullptr) owner->setCoreText("PFold", *previousFolderText);
-    setCurrentPreset(previousName.c_str(), previousExtension.c_str(), previousId);
-    sendPresetNameToAudioMan();
+    if (previousFolderText && owner() != nullptr) owner()->setCoreText("PFold", *previousFolderText);
+    list.setCurrentPreset(previousName.c_str(), previousExtension.c_str(), previousId);
+    list.sendPresetNameToAudioMan();
     tellSaveFailed(failure);
     return false;
 }
 
-std::vector<uint8_t> ModulePresetList::takeSaveContent(int32_t type) {
-    if (owner == nullptr) return {};
-    if (type != kSaveTypeNative) return owner->getPresetListState(name.c_str());
+std::vector<uint8_t> PresetListSaving::takeSaveContent(int32_t type) {
+    if (owner() == nullptr) return {};
+    if (type != kSaveTypeNative) return owner()->getPresetListState(list.getName().c_str());
     // The host keeps the file with its project: the library's meta texts stay out of it, and come back
     // in the engine afterwards, so the loaded preset's author, bank and tags are not lost.
     const std::optional<std::vector<std::string>> cleared = clearMetaStrings();
     std::vector<uint8_t> data;
     try {
-        data = owner->getNativePresetData();
+        data = owner()->getNativePresetData();
     } catch (...) {
         if (cleared) restoreMetaStrings(*cleared);
         throw;
@@ -320,58 +326,63 @@ std::vector<uint8_t> ModulePresetList::takeSaveContent(int32_t type) {
     return data;
 }
 
-void ModulePresetList::indexSavedPreset(const SaveRequest& request, PresetFileFolder& folder,
+void PresetListSaving::indexSavedPreset(const SaveRequest& request, PresetFileFolder& folder,
                                         std::optional<int64_t> existingId) {
     const fs::path& path = *request.target.path;
     const std::string folderPath = folder.getPath();
     std::optional<int64_t> savedId = existingId;
-    if (database) {
+    if (list.hasDatabase()) {
         if (existingId) {
-            reindexPreset(*existingId, path);
-        } else if (const auto [id, added] = databaseView().rows().addPresetFile(path); added && id != 0) {
+            list.reindexPreset(*existingId, path);
+        } else if (const auto [id, added] = list.databaseView().rows().addPresetFile(path);
+                   added && id != 0) {
             savedId = id;
         }
         if (savedId && !request.quiet)
-            setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), savedId);
+            list.setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), savedId);
     }
-    PresetFolder* display =
-        rootFolder == nullptr || displayFolderPath.empty() || displayFolderPath == rootFolder->getPath()
-            ? rootFolder.get()
-            : rootFolder->findFolderByPath(displayFolderPath, false);
+    PresetRootFolder* root = list.getRootFolder();
+    const std::string& displayPath = list.getDisplayFolderPath();
+    PresetFolder* display = root == nullptr || displayPath.empty() || displayPath == root->getPath()
+                                ? root
+                                : root->findFolderByPath(displayPath, false);
     PresetFileFolder* shown = fileFolderAt(folderPath);
     const bool displayHoldsSaveFolder = display != nullptr && shown != nullptr && display->contains(shown);
     // The database's notice of the new row listed the current folder anew: only a list that did not hear
     // it reads the folder again.
     const PresetListItem* listed = savedId ? findPresetItemByID(*savedId, false) : nullptr;
     if (savedId && listed == nullptr) listed = findPresetItemByID(*savedId, true);
-    if (displayHoldsSaveFolder && currentFolderPath != folderPath && !request.quiet && listed == nullptr) {
-        showFolder(shown, false);
-        notifyBrowser(AM_PresetListMessage::kSaveFolderShown);
+    if (displayHoldsSaveFolder && list.getCurrentFolderPath() != folderPath && !request.quiet &&
+        listed == nullptr) {
+        list.showFolder(shown, false);
+        list.notifyBrowser(AM_PresetListMessage::kSaveFolderShown);
     }
     // With a database every list of it heard that presets and folders changed when the row was written;
     // a file in a folder the tree has changes no folder, so the trees are not rebuilt.
-    if (!database) onFolderCacheChanged(true);
+    if (!list.hasDatabase()) list.announceFolderCacheChanged();
 }
 
-void ModulePresetList::tellSaveFailed(std::error_code cause) {
-    if (owner != nullptr) owner->showPresetListMessageBox(kSaveFailedTitle, saveFailedText(cause).c_str());
+void PresetListSaving::tellSaveFailed(std::error_code cause) {
+    if (owner() != nullptr)
+        owner()->showPresetListMessageBox(kSaveFailedTitle, saveFailedText(cause).c_str());
 }
 
-PresetFileFolder* ModulePresetList::fileFolderAt(const std::string& treePath) {
-    if (rootFolder == nullptr || treePath.empty() || treePath == rootFolder->getPath()) return nullptr;
-    return dynamic_cast<PresetFileFolder*>(rootFolder->findFolderByPath(treePath, true));
+PresetFileFolder* PresetListSaving::fileFolderAt(const std::string& treePath) {
+    PresetRootFolder* root = list.getRootFolder();
+    if (root == nullptr || treePath.empty() || treePath == root->getPath()) return nullptr;
+    return dynamic_cast<PresetFileFolder*>(root->findFolderByPath(treePath, true));
 }
 
 // ---- Module presets
 
-bool ModulePresetList::saveModulePreset(const std::string& presetName) {
+bool PresetListSaving::saveModulePreset(const std::string& presetName) {
     std::vector<uint8_t> state =
-        owner != nullptr ? owner->getPresetListState(name.c_str()) : std::vector<uint8_t>();
+        owner() != nullptr ? owner()->getPresetListState(list.getName().c_str()) : std::vector<uint8_t>();
     if (state.empty()) {
         AM_STD::debugPrint("Error can't save module preset: state empty.");
         return false;
     }
-    auto* folder = dynamic_cast<PresetFileFolder*>(getCurrentFolder());
+    auto* folder = dynamic_cast<PresetFileFolder*>(list.getCurrentFolder());
     if (folder == nullptr) {
         AM_STD::debugPrint("Error can't save module preset: no target folder selected.");
         return false;
@@ -380,13 +391,13 @@ bool ModulePresetList::saveModulePreset(const std::string& presetName) {
                             AM_STD::buildFilePath(folder->getDirectory(), presetName, ".h2p")};
     SaveRequest request{presetName, folder->getPath(), std::move(target), false, std::move(state)};
     if (!saveTargetExists(*request.target.path)) return writeModulePreset(request, ExistingFileAnswer::none);
-    return askBeforeOverwrite(request, [request](ModulePresetList& list, ExistingFileAnswer answer) {
-        return list.writeModulePreset(request, answer);
+    return askBeforeOverwrite(request, [request](PresetListSaving& saving, ExistingFileAnswer answer) {
+        return saving.writeModulePreset(request, answer);
     });
 }
 
-bool ModulePresetList::writeModulePreset(const SaveRequest& request, ExistingFileAnswer answer) {
-    const SaveKeepsDisplayFolder keep(flags.keepDisplayFolder);
+bool PresetListSaving::writeModulePreset(const SaveRequest& request, ExistingFileAnswer answer) {
+    const SaveKeepsDisplayFolder keep(list.getFlags().keepDisplayFolder);
     const fs::path& path = *request.target.path;
     if (fileFolderAt(request.folderPath) == nullptr) {
         AM_STD::debugPrint("Error can't save module preset: no target folder selected.");
@@ -404,59 +415,64 @@ bool ModulePresetList::writeModulePreset(const SaveRequest& request, ExistingFil
     if (answer == ExistingFileAnswer::overwrite)
         AM_STD::debugPrintf("overwriting Module Patch @ path '%s'", path.string());
     const bool backUp = answer == ExistingFileAnswer::backup && saveTargetExists(path);
-    if (const std::error_code failure = writeStateFile(
-            path, request.moduleState,
-            backUp ? std::function<void()>([&path] { backupFile(path); }) : std::function<void()>())) {
+    if (const std::error_code failure =
+            writeStateFile(path, request.moduleState,
+                           backUp ? std::function<void()>([&path] { ModulePresetList::backupFile(path); })
+                                  : std::function<void()>())) {
         tellSaveFailed(failure);
         return false;
     }
-    reloadCurrentFolder(false);
-    currentPresetName = request.name;
-    if (moduleNameParameter && owner != nullptr) owner->setParameterText(*moduleNameParameter, request.name);
-    selectOnlyPreset(findPresetItem(path));
-    notifyListChanged(0);
+    list.reloadCurrentFolder(false);
+    edits.setCurrentPresetNameOnly(request.name);
+    if (list.getModuleNameParameter() && owner() != nullptr)
+        owner()->setParameterText(*list.getModuleNameParameter(), request.name);
+    list.selectOnlyPreset(list.findPresetItem(path));
+    list.notifyListChanged(0);
     return true;
 }
 
 // ---- Folders, targets and names
 
-PresetFileFolder* ModulePresetList::getSaveFolder() {
-    if (rootFolder == nullptr) return nullptr;
-    const auto rootChild = [this](const char* childName) -> PresetFileFolder* {
-        for (PresetFolder* child : rootFolder->getChildren())
+PresetFileFolder* PresetListSaving::getSaveFolder() {
+    PresetRootFolder* root = list.getRootFolder();
+    if (root == nullptr) return nullptr;
+    const auto rootChild = [root](const char* childName) -> PresetFileFolder* {
+        for (PresetFolder* child : root->getChildren())
             if (child->getName() == childName) return dynamic_cast<PresetFileFolder*>(child);
         return nullptr;
     };
-    auto* chosen = dynamic_cast<PresetFileFolder*>(getCurrentFolder());
+    auto* chosen = dynamic_cast<PresetFileFolder*>(list.getCurrentFolder());
     if (chosen == nullptr) {
-        const auto [item, index] = findCurrentPreset();
+        const auto [item, index] = list.findCurrentPreset();
         if (item != nullptr) chosen = fileFolderAt(item->getEntry()->dbFolder);
     }
-    if (chosen == nullptr) chosen = fileFolderAt(currentPresetFolderPath);
-    if (chosen == nullptr) chosen = fileFolderAt(displayFolderPath);
+    if (chosen == nullptr) chosen = fileFolderAt(list.getCurrentPresetFolderPath());
+    if (chosen == nullptr) chosen = fileFolderAt(list.getDisplayFolderPath());
     if (chosen == nullptr) chosen = rootChild("User");
     if (chosen == nullptr) chosen = rootChild("Local");
     if (chosen == nullptr) return nullptr;
-    if (preferences->get(PresetBrowserPreference::alwaysSaveIntoUserFolder) &&
-        !flags.suppressUserFolderRedirect)
+    if (list.getPreferences().get(PresetBrowserPreference::alwaysSaveIntoUserFolder) &&
+        !list.getFlags().suppressUserFolderRedirect)
         if (PresetFileFolder* user = rootChild("User"); user != nullptr && !user->contains(chosen))
             return user;
     return chosen;
 }
 
-PresetSaveTarget ModulePresetList::getSaveTarget(const std::string& presetName, PresetFileFolder& folder,
+PresetSaveTarget PresetListSaving::getSaveTarget(const std::string& presetName, PresetFileFolder& folder,
                                                  int32_t format) {
     PresetSaveTarget target;
     switch (format) {
     case kSaveTypeNative: {
         target.type = kSaveTypeNative;
-        const std::string extension = owner != nullptr ? owner->getNativePresetExtension() : std::string();
+        const std::string extension =
+            owner() != nullptr ? owner()->getNativePresetExtension() : std::string();
         if (extension.empty()) return target;
         target.extension = extension.front() == '.' ? extension : "." + extension;
         break;
     }
     case kSaveTypeNks: {
-        const ProcessDescription* identity = owner != nullptr ? owner->getPresetLibraryIdentity() : nullptr;
+        const ProcessDescription* identity =
+            owner() != nullptr ? owner()->getPresetLibraryIdentity() : nullptr;
         target.type = kSaveTypeNks;
         target.extension = identity != nullptr && identity->isInstrument != 0 ? ".nksf" : ".nksfx";
         target.path = getNKSPresetFolder(presetName + target.extension);
@@ -475,8 +491,8 @@ PresetSaveTarget ModulePresetList::getSaveTarget(const std::string& presetName, 
     return target;
 }
 
-std::optional<fs::path> ModulePresetList::getNKSPresetFolder(const std::string& fileName) {
-    const ProcessDescription* identity = owner != nullptr ? owner->getPresetLibraryIdentity() : nullptr;
+std::optional<fs::path> PresetListSaving::getNKSPresetFolder(const std::string& fileName) {
+    const ProcessDescription* identity = owner() != nullptr ? owner()->getPresetLibraryIdentity() : nullptr;
     const std::optional<fs::path> folder =
         identity != nullptr ? SFindPluginDirectory(AM_FolderType::kNKS, 1, identity, AM_LookupMode::kCreate)
                             : std::nullopt;
@@ -496,37 +512,38 @@ std::optional<fs::path> ModulePresetList::getNKSPresetFolder(const std::string& 
     return *folder / fileName;
 }
 
-std::error_code ModulePresetList::saveNKSPreset(const std::string& presetName, const fs::path& path,
+std::error_code PresetListSaving::saveNKSPreset(const std::string& presetName, const fs::path& path,
                                                 const std::function<void()>& beforeReplace) {
     // The folders are this machine's: the file carries none.
-    const SaveCoreTextsEmptied folders(owner, {"PFold", "DFold"});
+    const SaveCoreTextsEmptied folders(owner(), {"PFold", "DFold"});
     try {
         const std::vector<uint8_t> state =
-            owner != nullptr ? owner->getPresetListState(name.c_str()) : std::vector<uint8_t>();
-        const ProcessDescription* identity = owner != nullptr ? owner->getPresetLibraryIdentity() : nullptr;
+            owner() != nullptr ? owner()->getPresetListState(list.getName().c_str()) : std::vector<uint8_t>();
+        const ProcessDescription* identity =
+            owner() != nullptr ? owner()->getPresetLibraryIdentity() : nullptr;
         const bool instrument = identity != nullptr && identity->isInstrument != 0;
         RIFF::File file(riffId("NIKS"));
         NKS_File::prepareChunks(&file);
         NKS_Data data;
-        const uint32_t pluginId = owner != nullptr ? owner->getPresetPluginId() : 0;
+        const uint32_t pluginId = owner() != nullptr ? owner()->getPresetPluginId() : 0;
         data.pluginInfo.setIntProperty(&PluginInfoChunkProperty::vstMagic, static_cast<int32_t>(pluginId));
         ConvertInput input;
         input.name = presetName;
         input.vendor = "zivo";
         input.deviceType = instrument ? "INST" : "FX";
-        input.bankChain = {productName};
+        input.bankChain = {list.getProductName()};
         input.text = reinterpret_cast<const char*>(state.data());
         input.textLength = state.size();
         const NKS_Mapping* mapping = &noNksMapping();
-        if (database) {
-            const AM_Tags::Description& catalogue = databaseView().tagCatalogue();
+        if (list.hasDatabase()) {
+            const AM_Tags::Description& catalogue = list.databaseView().tagCatalogue();
             input.catalogue = &catalogue;
             if (catalogue.mapping) mapping = catalogue.mapping.get();
         }
         if (!NKS_PresetConverter::convert(&data, mapping, input))
             AM_STD::debugPrintf("NKS_PresetConverter::convert returned false with Preset %s", presetName);
         data.controllerAssignments = ControllerAssignmentChunk(
-            owner != nullptr ? owner->getControllerLayout(5, 8) : std::vector<AM_ControllerLayoutPage>());
+            owner() != nullptr ? owner()->getControllerLayout(5, 8) : std::vector<AM_ControllerLayoutPage>());
         std::string payload = "#pgm=" + programLineName(presetName) + "\n";
         payload.append(reinterpret_cast<const char*>(state.data()), state.size());
         data.setPluginState(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
@@ -546,43 +563,48 @@ std::error_code ModulePresetList::saveNKSPreset(const std::string& presetName, c
     return std::make_error_code(std::errc::io_error);
 }
 
-std::optional<std::vector<std::string>> ModulePresetList::clearMetaStrings() {
-    if (owner == nullptr) return std::nullopt;
+std::optional<std::vector<std::string>> PresetListSaving::clearMetaStrings() {
+    if (owner() == nullptr) return std::nullopt;
     std::vector<std::string> texts;
     for (const char* meta : kMetaStringNames) {
-        std::optional<std::string> text = owner->getCoreText(meta);
+        std::optional<std::string> text = owner()->getCoreText(meta);
         if (!text) return std::nullopt;
         texts.push_back(std::move(*text));
     }
     for (const char* meta : kMetaStringNames)
-        owner->setCoreText(meta, {});
+        owner()->setCoreText(meta, {});
     return texts;
 }
 
-void ModulePresetList::restoreMetaStrings(const std::vector<std::string>& texts) {
-    if (owner == nullptr) return;
+void PresetListSaving::restoreMetaStrings(const std::vector<std::string>& texts) {
+    if (owner() == nullptr) return;
     for (std::size_t i = 0; i < texts.size() && i < std::size(kMetaStringNames); ++i)
-        owner->setCoreText(kMetaStringNames[i], texts[i]);
+        owner()->setCoreText(kMetaStringNames[i], texts[i]);
 }
 
-std::string ModulePresetList::makeSaveName(const std::string& proposed) {
-    std::string offered = !proposed.empty() ? proposed : !groupName.empty() ? groupName : "...";
-    if (!preferences->get(PresetBrowserPreference::generationalSave) || flags.suppressGenerationalName)
+std::string PresetListSaving::makeSaveName(const std::string& proposed) {
+    std::string offered = !proposed.empty()              ? proposed
+                          : !list.getGroupName().empty() ? list.getGroupName()
+                                                         : "...";
+    if (!list.getPreferences().get(PresetBrowserPreference::generationalSave) ||
+        list.getFlags().suppressGenerationalName)
         return offered;
     const PresetFileFolder* folder = getSaveFolder();
     if (folder == nullptr) return offered;
-    const std::string extension = currentPresetExtension == "host" ? ".h2p" : currentPresetExtension;
+    const std::string extension =
+        list.getCurrentPresetExtension() == "host" ? ".h2p" : list.getCurrentPresetExtension();
     if (!saveTargetExists(AM_STD::buildFilePath(folder->getDirectory(), offered, extension))) return offered;
     const std::string counted =
-        AM_STD::uniqueCountedPath(folder->getDirectory(), offered, maxNameLength, extension)
+        AM_STD::uniqueCountedPath(folder->getDirectory(), offered, list.getMaxNameLength(), extension)
             .filename()
             .string();
     return counted.substr(0, counted.size() - std::min(counted.size(), extension.size()));
 }
 
-PresetListItem* ModulePresetList::findPresetItemByID(int64_t presetId, bool reread) {
+PresetListItem* PresetListSaving::findPresetItemByID(int64_t presetId, bool reread) {
     if (reread)
-        if (PresetFolder* folder = getCurrentFolder()) presets = folder->getPresets();
+        if (PresetFolder* folder = list.getCurrentFolder()) edits.listedPresets() = folder->getPresets();
+    std::vector<PresetListItem>& presets = edits.listedPresets();
     const auto found = std::find_if(presets.begin(), presets.end(), [presetId](const PresetListItem& item) {
         return item.getEntry() != nullptr && item.getEntry()->presetID == presetId;
     });

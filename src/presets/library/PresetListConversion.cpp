@@ -12,10 +12,10 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListConversion.h"
 
 namespace {
 
@@ -62,16 +62,17 @@ private:
 } // namespace
 
 // What a conversion works through, kept by value: the answer to its question may come on a later tick.
-struct ModulePresetList::ConversionPlan {
+struct PresetListConversion::Plan {
     std::vector<int64_t> presetIds; // in selection order
     std::string folderPath;         // the folder the selection was made in
     int32_t format = 1;
     std::string extension;
 };
 
-bool ModulePresetList::convertPresets(const std::vector<PresetListItem*>& items) {
-    ConversionPlan plan;
-    plan.folderPath = currentFolderPath;
+bool PresetListConversion::convertPresets(const std::vector<PresetListItem*>& items) {
+    AM_PresetListOwner* owner = list.getOwner();
+    Plan plan;
+    plan.folderPath = list.getCurrentFolderPath();
     plan.format = owner != nullptr ? owner->getPresetSaveFormat() : 1;
     for (const PresetListItem* item : items)
         if (item != nullptr && item->getEntry() != nullptr)
@@ -79,7 +80,7 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem*>& items)
     if (plan.presetIds.empty()) return false;
     if (plan.format == kConvertFormatRepatch) {
         AM_STD::debugPrint(
-            "ModulePresetList::convertPresets: nothing converted: \".repatch\" files are not written");
+            "PresetListConversion::convertPresets: nothing converted: \".repatch\" files are not written");
         return false;
     }
     std::vector<int64_t> conflicts;
@@ -88,13 +89,15 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem*>& items)
         const PresetListItem* item = findConvertedItem(plan, presetId);
         auto* folder = item != nullptr
                            ? dynamic_cast<PresetFileFolder*>(
-                                 rootFolder->findFileFolderByDirectory(item->getEntry()->fsFolder))
+                                 list.getRootFolder()->findFileFolderByDirectory(item->getEntry()->fsFolder))
                            : nullptr;
         if (folder == nullptr) continue;
-        const PresetSaveTarget target = getSaveTarget(item->getEntry()->name, *folder, plan.format);
+        const PresetSaveTarget target =
+            list.saving().getSaveTarget(item->getEntry()->name, *folder, plan.format);
         plan.extension = target.extension;
         if (target.type == kConvertFormatNative && !target.path) {
-            AM_STD::debugPrint("ModulePresetList::convertPresets: nothing converted: no host preset format");
+            AM_STD::debugPrint(
+                "PresetListConversion::convertPresets: nothing converted: no host preset format");
             return false;
         }
         if (!target.path) {
@@ -107,7 +110,7 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem*>& items)
             lastConflict = *target.path;
         }
     }
-    if (conflicts.empty()) return runConversion(plan);
+    if (conflicts.empty()) return run(plan);
 
     const std::size_t total = plan.presetIds.size();
     const std::string title = conflicts.size() == 1
@@ -134,60 +137,58 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem*>& items)
                            *ran = false;
                            return;
                        }
-                       *ran = runConversion(plan);
+                       *ran = run(plan);
                    });
     return ran->value_or(false);
 }
 
-bool ModulePresetList::runConversion(const ConversionPlan& plan) {
+bool PresetListConversion::run(const Plan& plan) {
+    AM_PresetListOwner* owner = list.getOwner();
     int processed = 0;
     int saved = 0;
     {
-        ConversionStateSnapshot snapshot(owner, *this);
+        ConversionStateSnapshot snapshot(owner, list);
         for (const int64_t presetId : plan.presetIds) {
             const PresetListItem* item = findConvertedItem(plan, presetId);
             if (item == nullptr) continue;
             // The item lives in the listed presets, which the load and the save list anew.
             const AM_Presets::PresetEntry entry = *item->getEntry();
             const fs::path file = item->getPath();
-            auto* folder =
-                dynamic_cast<PresetFileFolder*>(rootFolder->findFileFolderByDirectory(entry.fsFolder));
+            auto* folder = dynamic_cast<PresetFileFolder*>(
+                list.getRootFolder()->findFileFolderByDirectory(entry.fsFolder));
             if (folder == nullptr) continue;
             ++processed;
             snapshot.loadWillRun();
             // A preset that did not load would be saved with the sound of the one before under its name.
-            if (!loadFile(file)) {
-                AM_STD::debugPrintf("ModulePresetList::convertPresets: %s not converted: it did not load",
+            if (!list.loadFile(file)) {
+                AM_STD::debugPrintf("PresetListConversion::convertPresets: %s not converted: it did not load",
                                     file.string());
                 continue;
             }
-            if (savePreset(entry.name, true, true, folder)) ++saved;
+            if (list.saving().savePreset(entry.name, true, true, folder)) ++saved;
         }
     }
-    notifyBrowser(AM_PresetListMessage::kFoldersChanged);
-    notifyBrowser(AM_PresetListMessage::kPresetsChanged);
+    list.notifyBrowser(AM_PresetListMessage::kFoldersChanged);
+    list.notifyBrowser(AM_PresetListMessage::kPresetsChanged);
     if (plan.format == kConvertFormatNks && saved > 0 && owner != nullptr) {
         const std::string text =
             fmt::format("{} presets saved as {}. Please go to preferences in your NKS host "
                         "and Rescan the {} preset directory.",
-                        saved, plan.extension, productName);
+                        saved, plan.extension, list.getProductName());
         owner->showPresetListMessageBox("Preset Conversion", text.c_str());
     }
-    AM_STD::debugPrintf("ModulePresetList::convertPresets: %d of %d presets converted", saved, processed);
-    if (database)
-        databaseView().notifyFoldersChanged();
-    else
-        onFoldersChanged();
+    AM_STD::debugPrintf("PresetListConversion::convertPresets: %d of %d presets converted", saved, processed);
+    list.announceFoldersChanged();
     return true;
 }
 
-PresetListItem* ModulePresetList::findConvertedItem(const ConversionPlan& plan, int64_t presetId) {
-    if (rootFolder == nullptr) return nullptr;
-    if (currentFolderPath != plan.folderPath) {
-        PresetFolder* kept = plan.folderPath == rootFolder->getPath()
-                                 ? rootFolder.get()
-                                 : rootFolder->findFolderByPath(plan.folderPath, false);
-        if (kept != nullptr) showFolder(kept, false);
+PresetListItem* PresetListConversion::findConvertedItem(const Plan& plan, int64_t presetId) {
+    PresetRootFolder* root = list.getRootFolder();
+    if (root == nullptr) return nullptr;
+    if (list.getCurrentFolderPath() != plan.folderPath) {
+        PresetFolder* kept =
+            plan.folderPath == root->getPath() ? root : root->findFolderByPath(plan.folderPath, false);
+        if (kept != nullptr) list.showFolder(kept, false);
     }
-    return findPresetItemByID(presetId, false);
+    return list.saving().findPresetItemByID(presetId, false);
 }

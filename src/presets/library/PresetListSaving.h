@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+class AM_PresetListOwner;
+class ModulePresetList;
+class PresetFileFolder;
+class PresetListItem;
+
+// Where a save writes: the file's extension (with its dot), the format's type (0 the host format's own
+// file, 1 ".h2p", 3 NKS, 45 ".repatch") and the file; no file for NKS without a usable NKS folder.
+struct PresetSaveTarget {
+    std::string extension;
+    int32_t type = 1;
+    std::optional<std::filesystem::path> path;
+};
+
+// Saving the engine's state as a preset file for one preset list that holds it: the name, the save folder
+// and format, the question about a file that exists, a write that never destroys the file it replaces, and
+// the list brought up to date afterwards.
+class PresetListSaving {
+public:
+    // What a save changes in the list beyond its public members.
+    class List {
+    public:
+        // The current preset's ID alone, before setCurrentPreset looks one up by name. [GUI thread]
+        virtual void setCurrentPresetIdOnly(std::optional<int64_t> presetId) = 0;
+        // The current preset's name alone, the module list's after a save. [GUI thread]
+        virtual void setCurrentPresetNameOnly(const std::string& presetName) = 0;
+        // The presets the list shows, read anew when a saved preset is looked for. [GUI thread]
+        virtual std::vector<PresetListItem>& listedPresets() = 0;
+
+    protected:
+        ~List() = default;
+    };
+
+    // `list` holds this and outlives it; `edits` is the same list. [GUI thread]
+    PresetListSaving(ModulePresetList& list, List& edits) : list(list), edits(edits) {}
+    PresetListSaving(const PresetListSaving&) = delete;
+    PresetListSaving& operator=(const PresetListSaving&) = delete;
+
+    // Saves the engine's state as the preset `presetName` (blanks at both ends dropped): the list "Presets"
+    // and every list of kind 1 in the format the owner holds (getSaveTarget) into `folder` (null: the save
+    // folder, getSaveFolder), a module list its module's state as ".h2p" into the current folder. A name
+    // holding one of " % * / : < = > ? \ | is refused in a box. When the file exists and the save is not
+    // `overwriteConfirmed`, the user is asked ("Backup + Save", "Overwrite", "Cancel"); the answer may come
+    // on a later tick, and the save then goes on from it with its target checked again. The file that was
+    // there is replaced only by a complete new one. Unless `quiet` the saved preset becomes the current one
+    // under its database ID and its folder is shown. True when the file was written now; false when
+    // refused, cancelled, failed (told in a box or the log) and while the question waits. [GUI thread]
+    bool savePreset(const std::string& presetName, bool overwriteConfirmed, bool quiet,
+                    PresetFileFolder* folder);
+    // The name the last save was asked for, as given (before its checks). [GUI thread]
+    const std::string& getLastSaveRequest() const { return lastSaveRequest; }
+    // The file folder a new preset goes to: the current folder, else the current preset's, the display
+    // folder, "User", "Local"; with "Always Save Into User Folder" (and no tagger shown) "User" instead of a
+    // folder outside it. Null when none. [GUI thread]
+    PresetFileFolder* getSaveFolder();
+    // Where and how the preset `presetName` is written into `folder` for the save format `format`.
+    // [GUI thread]
+    PresetSaveTarget getSaveTarget(const std::string& presetName, PresetFileFolder& folder, int32_t format);
+    // Writes an NKS file of the engine's state at `path`: its sound information, the controller pages, the
+    // plug-in's id and the state after a "#pgm=" line with the name. The core texts "PFold" and "DFold" are
+    // empty while the state is taken and put back afterwards. `beforeReplace` runs once the new file is
+    // complete beside the old one (NKS_File::save). No error when written; the cause when it could not be
+    // (logged), and the old file then stays as it was. [GUI thread]
+    std::error_code saveNKSPreset(const std::string& presetName, const std::filesystem::path& path,
+                                  const std::function<void()>& beforeReplace);
+    // `fileName` in the plug-in's NKS folder, when that folder exists and the user may read and write it.
+    // [GUI thread]
+    std::optional<std::filesystem::path> getNKSPresetFolder(const std::string& fileName);
+    // Empties the seven meta texts of the engine ("MetaCat", "MetaF", "MetaCha", "MetaB", "MetaA",
+    // "MetaD", "MetaH") when it has all of them, and answers their texts before, to be put back with
+    // restoreMetaStrings; none when the engine lacks one of them (nothing changed). [GUI thread]
+    std::optional<std::vector<std::string>> clearMetaStrings();
+    // [GUI thread]
+    void restoreMetaStrings(const std::vector<std::string>& texts);
+    // The name the save form offers for `proposed` (the group name for an empty one, else "..."); with
+    // "Generational Save" (and no tagger shown) a name whose file exists in the save folder is counted up:
+    // Bass gives Bass 2, Bass 07 gives Bass 08, Bass 9 gives Bass 10. [GUI thread]
+    std::string makeSaveName(const std::string& proposed);
+    // The listed preset with the database ID `presetId`, after listing the current folder anew with
+    // `reread`; null when none. [GUI thread]
+    PresetListItem* findPresetItemByID(int64_t presetId, bool reread);
+
+private:
+    struct SaveRequest;
+    enum class ExistingFileAnswer { none, backup, overwrite };
+    AM_PresetListOwner* owner() const;
+    bool savePresetFile(const std::string& presetName, bool overwriteConfirmed, bool quiet,
+                        PresetFileFolder* folder);
+    bool saveModulePreset(const std::string& presetName);
+    bool writePresetFile(const SaveRequest& request, ExistingFileAnswer answer);
+    bool writeModulePreset(const SaveRequest& request, ExistingFileAnswer answer);
+    // Asks what to do with the file that exists and runs `write` with the answer (none for "Cancel"
+    // and a dead list do nothing); true when it ran now and wrote.
+    bool askBeforeOverwrite(const SaveRequest& request,
+                            std::function<bool(PresetListSaving&, ExistingFileAnswer)> write);
+    // The content of a save of type 0 or 1 (the meta texts of a host-format file emptied while it is made).
+    std::vector<uint8_t> takeSaveContent(int32_t type);
+    // After a written save: the database row, the current preset, the folder shown, the notices.
+    void indexSavedPreset(const SaveRequest& request, PresetFileFolder& folder,
+                          std::optional<int64_t> existingId);
+    PresetFileFolder* fileFolderAt(const std::string& treePath);
+    // Tells the user that a save failed, and why: a full disk, a refused permission or the system's words.
+    void tellSaveFailed(std::error_code cause);
+
+    ModulePresetList& list;
+    List& edits;
+    std::string lastSaveRequest;
+    // Lets the answer to a question that comes on a later tick find out whether this still exists.
+    std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
+};
