@@ -24,6 +24,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileBackup.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetStateFile.h"
 #include "presets/nks/NKS_File.h"
@@ -288,7 +289,7 @@ bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileA
         // The old file gets its backup name once the new one is complete beside it, and keeps its own
         // until the new one is renamed over it.
         const std::function<void()> backup =
-            backUp ? std::function<void()>([&path] { backupFile(path); }) : std::function<void()>();
+            backUp ? std::function<void()>([&path] { backupPresetFile(path); }) : std::function<void()>();
         if (request.target.type == kSaveTypeNks)
             failure = saveNKSPreset(request.name, path, backup);
         else
@@ -406,7 +407,7 @@ bool ModulePresetList::writeModulePreset(const SaveRequest& request, ExistingFil
     const bool backUp = answer == ExistingFileAnswer::backup && saveTargetExists(path);
     if (const std::error_code failure = writeStateFile(
             path, request.moduleState,
-            backUp ? std::function<void()>([&path] { backupFile(path); }) : std::function<void()>())) {
+            backUp ? std::function<void()>([&path] { backupPresetFile(path); }) : std::function<void()>())) {
         tellSaveFailed(failure);
         return false;
     }
