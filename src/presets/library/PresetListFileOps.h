@@ -42,8 +42,8 @@ public:
         ~List() = default;
     };
 
-    // `list` is the list operated on (its public calls), `changes` the same list's private side. [GUI
-    // thread]
+    // `list` is the list operated on (its public calls), `changes` the same list's private side.
+    // [GUI thread]
     PresetListFileOps(ModulePresetList& list, List& changes) : list(list), changes(changes) {}
     PresetListFileOps(const PresetListFileOps&) = delete;
     PresetListFileOps& operator=(const PresetListFileOps&) = delete;
