@@ -74,8 +74,10 @@ void moveFolderOf10000PresetsThereAndBack(benchmark::State& state) {
     fs::create_directories(library.local() / "B");
     library.open();
     for (auto _ : state) {
-        library.list.moveIntoFolder({library.local() / "A" / "Big"}, library.folderAt(library.local() / "B"));
-        library.list.moveIntoFolder({library.local() / "B" / "Big"}, library.folderAt(library.local() / "A"));
+        library.list.fileOps().moveIntoFolder({library.local() / "A" / "Big"},
+                                              library.folderAt(library.local() / "B"));
+        library.list.fileOps().moveIntoFolder({library.local() / "B" / "Big"},
+                                              library.folderAt(library.local() / "A"));
     }
     state.counters["presets in A/Big"] =
         static_cast<double>(library.database->getImpl().presetRows().queryInt64(
@@ -91,8 +93,8 @@ void copyFolderOf1000Presets(benchmark::State& state) {
     fs::create_directories(library.local() / "Copies");
     library.open();
     for (auto _ : state) {
-        library.list.copyIntoFolder({library.local() / "Source"},
-                                    library.folderAt(library.local() / "Copies"));
+        library.list.fileOps().copyIntoFolder({library.local() / "Source"},
+                                              library.folderAt(library.local() / "Copies"));
         state.PauseTiming();
         state.counters["rows of the copy"] =
             static_cast<double>(library.database->getImpl().presetRows().queryInt64(
@@ -119,7 +121,7 @@ void delete1000SelectedPresets(benchmark::State& state) {
         const std::vector<PresetListItem*> selected = library.list.getSelectedPresets();
         state.counters["selected"] = static_cast<double>(selected.size());
         state.ResumeTiming();
-        library.list.deletePresets(selected);
+        library.list.fileOps().deletePresets(selected);
         state.PauseTiming();
         fs::remove_all(library.folder / "share");
         library.writePresets(library.local() / "Doomed", 1000);

@@ -472,5 +472,5 @@ void AM_View_PresetInspector::endTextInput(int32_t kind, const std::string& text
         return;
     }
     if (const auto [item, index] = list->findCurrentPreset(); item != nullptr)
-        list->renamePreset(*item, text);
+        list->fileOps().renamePreset(*item, text);
 }

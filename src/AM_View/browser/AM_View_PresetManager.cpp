@@ -393,7 +393,7 @@ int32_t AM_View_PresetManager::getAllowedOperations() {
 
 void AM_View_PresetManager::finished(const AM_Clipboard::PathList& paths, bool cancelled) {
     if (cancelled || list == nullptr) return;
-    list->removeVanishedAfterDrag(paths, true);
+    list->fileOps().removeVanishedAfterDrag(paths, true);
 }
 
 std::string AM_View_PresetManager::getSourceName() {

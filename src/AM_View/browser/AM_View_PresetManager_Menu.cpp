@@ -210,7 +210,7 @@ void AM_View_PresetManager::finishCreate(const std::string& typed) {
         AM_STD::debugPrint("zero length - preset folder creation discarted");
         return;
     }
-    list->createFolder(*folder, name);
+    list->fileOps().createFolder(*folder, name);
 }
 
 void AM_View_PresetManager::finishRename(const std::string& typed) {

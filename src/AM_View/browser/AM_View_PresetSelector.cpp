@@ -380,7 +380,7 @@ void AM_View_PresetSelector::finishRename() {
         return;
     }
     const bool wasCurrent = shown->findCurrentPreset().first == item;
-    shown->renamePreset(*item, typed);
+    shown->fileOps().renamePreset(*item, typed);
     if (wasCurrent) makeCurrentPresetVisible();
     redraw();
 }

@@ -122,7 +122,7 @@ int32_t AM_View_PresetSelector::getAllowedOperations() {
 void AM_View_PresetSelector::finished(const AM_Clipboard::PathList& paths, bool cancelled) {
     ModulePresetList* shown = getList();
     if (cancelled || shown == nullptr) return;
-    shown->removeVanishedAfterDrag(paths, false);
+    shown->fileOps().removeVanishedAfterDrag(paths, false);
 }
 
 std::string AM_View_PresetSelector::getSourceName() {

@@ -275,9 +275,10 @@ void AM_View_PresetSelector::showContextMenu(AM_Point point) {
     addRevealEntry(menu, state, lifetime);
     addConvertEntry(menu, state, bridge(), *this, lifetime);
     menu.addSeparator();
-    menu.addAction("Move to Trash",
-                   onItems(lifetime, state.actedOn,
-                           [](ModulePresetList& list, const auto& items) { list.deletePresets(items); }))
+    menu.addAction("Move to Trash", onItems(lifetime, state.actedOn,
+                                            [](ModulePresetList& list, const auto& items) {
+                                                list.fileOps().deletePresets(items);
+                                            }))
         ->setEnabled(state.canEdit);
     services->showObjectMenu(point, std::move(menu));
 }

@@ -7,7 +7,6 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
-#include "platform/posix/FileBackup.h"
 #include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTexts.h"
@@ -184,32 +183,6 @@ void ModulePresetList::notifyBrowser(int32_t message, int32_t value) {
     owner->sendPresetListMessage(message, value, data);
 }
 
-// ---- Backups
-
-void ModulePresetList::backupFile(const std::filesystem::path& file) {
-    constexpr int kCandidates = 3;
-    const auto candidate = [&file](int index) {
-        std::filesystem::path backup = file;
-        backup += index == 0 ? std::string(".bak") : ".bak" + std::to_string(index);
-        return backup;
-    };
-    int chosen = 0;
-    while (chosen < kCandidates &&
-           std::filesystem::exists(std::filesystem::symlink_status(candidate(chosen))))
-        ++chosen;
-    if (chosen < 2) {
-        platform::addFileName(file, candidate(chosen), platform::NameInUse::replace);
-        return;
-    }
-    // Both backups are there: a file keeps at most two, so the next round starts from ".bak" again. The
-    // newest backup takes its name before the older ones go, so that a failure never leaves none; an older
-    // one that cannot go stays, which costs the save nothing.
-    platform::addFileName(file, candidate(0), platform::NameInUse::replace);
-    std::error_code ignored;
-    for (int index = 1; index < kCandidates; ++index)
-        std::filesystem::remove(candidate(index), ignored);
-}
-
 // ---- The queued preset change and the current preset
 
 void ModulePresetList::queuePresetChange(const char* presetName, const char* extension) {
@@ -294,6 +267,21 @@ void ModulePresetList::toggleTagInspector() {
 }
 
 // ---- The database
+
+bool ModulePresetList::isDatabaseReady() const {
+    return database && databaseView().state() == AM_Presets::DatabaseState::ready;
+}
+
+void ModulePresetList::rewriteFolderPaths(const std::function<void(std::string&)>& rewrite) {
+    rewrite(currentFolderPath);
+    rewrite(displayFolderPath);
+    rewrite(currentPresetFolderPath);
+}
+
+void ModulePresetList::followCurrentPreset(const std::string& newName, const std::string& folderPath) {
+    currentPresetName = newName;
+    if (!folderPath.empty()) currentPresetFolderPath = folderPath;
+}
 
 bool ModulePresetList::isDatabaseUsable() const {
     if (!database) return false;

@@ -23,6 +23,7 @@
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListConversion.h"
+#include "presets/library/PresetListFileOps.h"
 #include "presets/library/PresetListItem.h"
 #include "presets/library/PresetListSaving.h"
 #include "presets/library/PresetSelection.h"
@@ -90,7 +91,8 @@ struct PresetListFlags {
 class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate,
                          public AM_TimerClient,
                          public AM_FilesystemObserver::Listener,
-                         private PresetListSaving::List {
+                         private PresetListSaving::List,
+                         private PresetListFileOps::List {
 public:
     // `owner` may be null (no tick, no messages, default preferences). The current preset starts as "..."
     // with the extension "host": the state came from the host, not from a file. The folder tree is made
@@ -130,6 +132,8 @@ public:
     AM_Presets::DatabaseView databaseView() const { return AM_Presets::DatabaseView(*database); }
     // Attached and scanning or ready (states 2, 3 and 6): its queries answer.
     bool isDatabaseUsable() const;
+    // A database is attached and ready (state 6).
+    bool isDatabaseReady() const;
     // Attaches the library's database (replacing any other) and registers the list as its delegate; it
     // is told the database's state at once. [GUI thread]
     void attachDatabase(std::shared_ptr<AM_Presets::Database> attached);
@@ -320,65 +324,6 @@ public:
     // control of the editor.
     void notifyBrowser(int32_t message, int32_t value = 0);
 
-    // ---- Renaming, deleting, moving and copying presets and folders, new folders. Deleting and
-    // replacing move to the desktop's Trash, never erase; nothing on disk is ever replaced by a rename or a
-    // move. Every refusal is told in a message box. [GUI thread]
-    //
-    // Renames the listed preset `item` to `newName` (stripped of blanks; it must be shorter than the
-    // maximum name length). The current preset and the selection follow it. False when the name was
-    // refused, the file is missing or the name is the same; true when a rename was tried.
-    bool renamePreset(const PresetListItem& item, const std::string& newName);
-    // Renames the folder's directory; the current folder, the display folder and the selection follow.
-    bool renameFolder(PresetFileFolder& folder, const std::string& newName);
-    // Moves the presets' files to the Trash; all must exist, else none goes (false). The user is told of
-    // the files that could not go (they keep their rows); false when none went.
-    bool deletePresets(const std::vector<PresetListItem*>& items);
-    // Moves the folder to the Trash (`alreadyGone`: it vanished, only the tree and the database follow).
-    // When it holds the current folder, the folder before it is shown, else the one after its subtree;
-    // without either, nothing is deleted (false).
-    bool deleteFolder(PresetFileFolder& folder, bool alreadyGone);
-    // After a drag from the folder view (`fromFolderView`) or the preset list: the paths reported missing
-    // leave the tree and the database. True when something followed.
-    bool removeVanishedAfterDrag(const std::vector<std::filesystem::path>& paths, bool fromFolderView);
-    // A new sub-folder `folderName` of `parent`, shown; null when refused or not made.
-    PresetFileFolder* createFolder(PresetFileFolder& parent, const std::string& folderName);
-    // The Replace step of a move or copy: the item at `path` goes to the Trash with its rows. False, and
-    // nothing changed, when that failed or the database exists but is not ready.
-    bool removeExistingTarget(const std::filesystem::path& path);
-    // The outcome of a move or copy once it ran: whether something was moved or copied, and the path each
-    // item of the plan (the paths given, not the contents of folders) was written to, in order.
-    using TransferDone = std::function<void(bool done, const std::vector<std::filesystem::path>& targets)>;
-    // Moves or copies `paths` into the folder. Items whose target exists raise one question for all of
-    // them ("Replace", "Keep Both", "Skip", "Cancel"); its answer may come on a later tick, and the move
-    // then runs with the sources that still exist. A copy onto the folder that holds an item makes a
-    // uniquely named copy without a question; a move of it does nothing. True when something was moved
-    // or copied, or when the question is open; `done` hears the outcome.
-    bool moveIntoFolder(const std::vector<std::filesystem::path>& paths, PresetFileFolder& folder,
-                        TransferDone done = {});
-    bool copyIntoFolder(const std::vector<std::filesystem::path>& paths, PresetFileFolder& folder,
-                        TransferDone done = {});
-    // The notices after a change of files: every list of the database hears that folders changed (this
-    // list alone without a database), or that the folder cache changed and the trees are to be rebuilt.
-    void announceFoldersChanged();
-    void announceFolderCacheChanged();
-    // A database is attached and ready (state 6).
-    bool isDatabaseReady() const;
-    // After the directory `from` (tree path `fromTree`) became `to` (`toTree`): the current, display and
-    // current preset's folder paths and the selection follow, by whole path components.
-    void followMovedFolder(const std::filesystem::path& from, const std::filesystem::path& to,
-                           const std::string& fromTree, const std::string& toTree);
-    // After the preset file `from` became `to` (in the folder `toTree`): the selection follows, and the
-    // current preset when it is the preset `presetId`.
-    void followMovedPreset(const std::filesystem::path& from, const std::filesystem::path& to,
-                           std::optional<int64_t> presetId, const std::string& toTree);
-
-    // ---- Backups
-    // Gives `file` its backup name beside it, file.bak, else file.bak1; when both exist .bak is replaced and
-    // .bak1 and .bak2 are removed. The backup is a second name of the same file (platform::addFileName), so
-    // that `file` stays in place until a new version is renamed over it. Throws the file-system error of a
-    // failed link or copy (the file stays as it is either way). [GUI thread]
-    static void backupFile(const std::filesystem::path& file);
-
     // The editor's tick: applies a queued preset change, runs the database's tick, and, when another
     // instance or process changed the database, tells every delegate that folders and presets changed.
     // Always true. [GUI thread]
@@ -552,6 +497,9 @@ public:
     // Converting presets. [GUI thread]
     PresetListConversion& conversion() { return conversionPart; }
 
+    // Renaming, deleting, moving and copying presets and folders, new folders. [GUI thread]
+    PresetListFileOps& fileOps() { return fileOperations; }
+
     // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
     // Sets "ShowEmptyFolders" to NO and lists the current folder again.
@@ -638,17 +586,6 @@ private:
     // is logged with the reason.
     bool loadThroughEngine(const std::filesystem::path& file, const char* failureLine);
     bool loadStateThroughEngine(std::string_view state, const char* failureLine);
-    // The file operations' shared steps (ModulePresetList_FileOps.cpp).
-    // `name` checked for a preset or folder: the stripped name, or none after telling the user under
-    // `title`.
-    std::optional<std::string> checkTypedName(const std::string& typed, const char* title);
-    // The same for a folder's name, which must also fit a file system's name (255 bytes).
-    std::optional<std::string> checkFolderName(const std::string& typed, const char* title);
-    // The folder to show instead of `folder` when it holds the current folder: the one before it, else the
-    // one after its subtree; null when it does not hold the current folder or there is none.
-    PresetFolder* folderOutside(PresetFolder& folder, bool& holdsCurrent);
-    bool transfer(const std::vector<std::filesystem::path>& paths, PresetFileFolder& folder, bool move,
-                  TransferDone done);
     // Lets the answer to a question that comes on a later tick find out whether the list still exists.
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
     // Declared after the tree: its run, which points to folders, goes first.
@@ -666,7 +603,16 @@ private:
     void setCurrentPresetIdOnly(std::optional<int64_t> presetId) override;
     void setCurrentPresetNameOnly(const std::string& presetName) override;
     std::vector<PresetListItem>& listedPresets() override;
+    // What the file operations change of the list (PresetListFileOps::List).
+    PresetSelection& selectedFiles() override { return selection; }
+    void rewriteFolderPaths(const std::function<void(std::string&)>& rewrite) override;
+    void followCurrentPreset(const std::string& newName, const std::string& folderPath) override;
+    void forgetCurrentPresetId() override { currentPresetId.reset(); }
+    void presetsChangedHere() override { onPresetsChanged(); }
+    void foldersChangedHere() override { onFoldersChanged(); }
+    void folderCacheChangedHere() override { onFolderCacheChanged(true); }
     // Declared last: the answers to their questions check their own lifetimes, which end first.
     PresetListSaving savingPart{*this, *this};
     PresetListConversion conversionPart{*this};
+    PresetListFileOps fileOperations{*this, *this};
 };

@@ -105,7 +105,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& item
         }
         targets.push_back(target);
     }
-    announceFoldersChanged();
+    fileOps().announceFoldersChanged();
     // The copies' folder is shown before anything is loaded or selected: only listed items can be, and
     // copies that went into "User" are not in the folder shown so far.
     auto* current = dynamic_cast<PresetFileFolder*>(getCurrentFolder());
@@ -150,7 +150,7 @@ void ModulePresetList::registerUnpackedPresets(const std::vector<fs::path>& path
                 database->copyFavouriteMark(*origin, id);
         }
     }
-    announceFoldersChanged();
+    fileOps().announceFoldersChanged();
 }
 
 bool ModulePresetList::addDroppedFile(const fs::path& path) {
@@ -174,7 +174,7 @@ std::optional<fs::path> ModulePresetList::copyFileIntoFolder(const fs::path& fil
                                                       file.extension().string());
     if (!checkFileExists(file, true) || !copyDuplicateFile(file, target)) return std::nullopt;
     addDroppedFile(target);
-    announceFoldersChanged();
+    fileOps().announceFoldersChanged();
     reloadCurrentFolder(false);
     return target;
 }

@@ -93,12 +93,12 @@ bool PresetFileFolder::canCreateSubFolder() {
 }
 
 void PresetFileFolder::rename(AM_PresetListOwner*, const std::string& newName) {
-    if (ModulePresetList* list = getModulePresetList()) list->renameFolder(*this, newName);
+    if (ModulePresetList* list = getModulePresetList()) list->fileOps().renameFolder(*this, newName);
 }
 
 bool PresetFileFolder::performMenuAction(const std::string& action, const std::vector<std::string>&) {
     ModulePresetList* list = getModulePresetList();
-    return action == getDeleteLabel() && list != nullptr && list->deleteFolder(*this, false);
+    return action == getDeleteLabel() && list != nullptr && list->fileOps().deleteFolder(*this, false);
 }
 
 bool PresetFileFolder::exists() const {

@@ -124,8 +124,8 @@ DropRefusal refusalOf(ModulePresetList& list) {
 void refreshFoldersAfterDrop(ModulePresetList& list) {
     if (list.isDatabaseReady()) list.databaseView().recreateFolderCache();
     list.rebuildFolderTree();
-    list.announceFolderCacheChanged();
-    list.announceFoldersChanged();
+    list.fileOps().announceFolderCacheChanged();
+    list.fileOps().announceFoldersChanged();
 }
 
 // Takes a promised folder into `directory`: written at once, or when a taken name asks the user, on the
@@ -349,12 +349,12 @@ bool PresetFileFolder::applyDrop(AM_DragDrop::Session& session, ModulePresetList
     if (dropped.empty()) return false;
     switch (session.getCore().answer.operation) {
     case AM_DragDrop::kOperationMove:
-        return list.moveIntoFolder(dropped, *this);
+        return list.fileOps().moveIntoFolder(dropped, *this);
     case AM_DragDrop::kOperationCopy: {
         // The targets are known at once unless the user is asked first; the source reads them when the
         // drag ends, before any later answer.
         auto written = std::make_shared<std::vector<fs::path>>();
-        const bool copied = list.copyIntoFolder(
+        const bool copied = list.fileOps().copyIntoFolder(
             dropped, *this, [written](bool, const std::vector<fs::path>& targets) { *written = targets; });
         if (lastItem != nullptr) lastItem->setUserData(AM_Clipboard::kKeyResultingPaths, *written);
         return copied;

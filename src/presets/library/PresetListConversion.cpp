@@ -178,7 +178,7 @@ bool PresetListConversion::run(const Plan& plan) {
         owner->showPresetListMessageBox("Preset Conversion", text.c_str());
     }
     AM_STD::debugPrintf("PresetListConversion::convertPresets: %d of %d presets converted", saved, processed);
-    list.announceFoldersChanged();
+    list.fileOps().announceFoldersChanged();
     return true;
 }
 

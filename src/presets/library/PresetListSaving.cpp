@@ -24,6 +24,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileBackup.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetListSaving.h"
 #include "presets/library/PresetStateFile.h"
@@ -293,8 +294,7 @@ bool PresetListSaving::writePresetFile(const SaveRequest& request, ExistingFileA
         // The old file gets its backup name once the new one is complete beside it, and keeps its own
         // until the new one is renamed over it.
         const std::function<void()> backup =
-            backUp ? std::function<void()>([&path] { ModulePresetList::backupFile(path); })
-                   : std::function<void()>();
+            backUp ? std::function<void()>([&path] { backupPresetFile(path); }) : std::function<void()>();
         if (request.target.type == kSaveTypeNks)
             failure = saveNKSPreset(request.name, path, backup);
         else
@@ -359,7 +359,7 @@ void PresetListSaving::indexSavedPreset(const SaveRequest& request, PresetFileFo
     }
     // With a database every list of it heard that presets and folders changed when the row was written;
     // a file in a folder the tree has changes no folder, so the trees are not rebuilt.
-    if (!list.hasDatabase()) list.announceFolderCacheChanged();
+    if (!list.hasDatabase()) list.fileOps().announceFolderCacheChanged();
 }
 
 void PresetListSaving::tellSaveFailed(std::error_code cause) {
@@ -415,10 +415,9 @@ bool PresetListSaving::writeModulePreset(const SaveRequest& request, ExistingFil
     if (answer == ExistingFileAnswer::overwrite)
         AM_STD::debugPrintf("overwriting Module Patch @ path '%s'", path.string());
     const bool backUp = answer == ExistingFileAnswer::backup && saveTargetExists(path);
-    if (const std::error_code failure =
-            writeStateFile(path, request.moduleState,
-                           backUp ? std::function<void()>([&path] { ModulePresetList::backupFile(path); })
-                                  : std::function<void()>())) {
+    if (const std::error_code failure = writeStateFile(
+            path, request.moduleState,
+            backUp ? std::function<void()>([&path] { backupPresetFile(path); }) : std::function<void()>())) {
         tellSaveFailed(failure);
         return false;
     }

@@ -155,7 +155,7 @@ void TransferPlan::applyAnswer(TransferAnswer answer) {
             continue;
         }
         // Never lost: a target that holds what is moved, or that cannot go to the Trash, stays.
-        if (holdsASource(item.plannedTarget) || !list.removeExistingTarget(item.plannedTarget)) {
+        if (holdsASource(item.plannedTarget) || !list.fileOps().removeExistingTarget(item.plannedTarget)) {
             item.leftOut = true;
             notReplaced.push_back(item.plannedTarget.filename().string());
         }
@@ -274,10 +274,10 @@ bool TransferPlan::copyAll(TransferAnswer answer) {
     if (copiedFolder) {
         if (ready) list.databaseView().recreateFolderCache();
         list.rebuildFolderTree();
-        list.announceFolderCacheChanged();
+        list.fileOps().announceFolderCacheChanged();
     }
     if (!copied) return false;
-    list.announceFoldersChanged();
+    list.fileOps().announceFoldersChanged();
     return true;
 }
 
@@ -306,14 +306,14 @@ void TransferPlan::moveFolderItem(TransferItem& item) {
         if (ready) list.getDatabase()->addPresetFolder(item.target);
     }
     lastMovedFolder = item.target;
-    list.followMovedFolder(item.source, item.target, fromTree, toTree);
+    list.fileOps().followMovedFolder(item.source, item.target, fromTree, toTree);
 }
 
 void TransferPlan::moveFileItem(TransferItem& item, bool secondPass) {
     if (const std::error_code error = AM_FilesystemSupport::moveWhole(item.source, item.target))
         throw std::system_error(error);
     if (!list.isDatabaseReady()) {
-        list.followMovedPreset(item.source, item.target, std::nullopt, {});
+        list.fileOps().followMovedPreset(item.source, item.target, std::nullopt, {});
         return;
     }
     AM_Presets::Database& database = *list.getDatabase();
@@ -328,7 +328,7 @@ void TransferPlan::moveFileItem(TransferItem& item, bool secondPass) {
         AM_Presets::DatabaseView(database).rows().addPresetFileByName(
             item.target.parent_path(), item.target.stem().string(), item.target.extension().string());
     }
-    list.followMovedPreset(item.source, item.target, presetId, folder);
+    list.fileOps().followMovedPreset(item.source, item.target, presetId, folder);
 }
 
 bool TransferPlan::moveAll(TransferAnswer answer) {
@@ -375,6 +375,6 @@ bool TransferPlan::moveAll(TransferAnswer answer) {
         if (shown != nullptr) list.showFolder(shown, false);
     }
     if (!moved) return false;
-    list.announceFoldersChanged();
+    list.fileOps().announceFoldersChanged();
     return true;
 }

@@ -83,22 +83,22 @@ TEST(ModulePresetListFileOps, OntoItsOwnFolderACopyIsNumberedAndAMoveDoesNothing
     PresetFileFolder& pads = *library.folder("\\Local\\Pads");
     const fs::path pad = library.local("Pads/Pad.h2p");
     std::vector<fs::path> reported;
-    EXPECT_TRUE(library.list->copyIntoFolder(
+    EXPECT_TRUE(library.list->fileOps().copyIntoFolder(
         {pad}, pads, [&](bool, const std::vector<fs::path>& targets) { reported = targets; }));
     EXPECT_EQ(reported, std::vector<fs::path>{library.local("Pads/Pad 2.h2p")});
-    EXPECT_TRUE(library.list->copyIntoFolder({pad}, *library.folder("\\Local\\Pads")));
+    EXPECT_TRUE(library.list->fileOps().copyIntoFolder({pad}, *library.folder("\\Local\\Pads")));
     EXPECT_TRUE(fs::exists(library.local("Pads/Pad 3.h2p")));
     EXPECT_NE(library.idOf("Pad 2", "\\Local\\Pads"), "");
     EXPECT_NE(library.idOf("Pad 3", "\\Local\\Pads"), "");
     const std::string rows = library.rows();
-    EXPECT_FALSE(library.list->moveIntoFolder({pad}, *library.folder("\\Local\\Pads")));
+    EXPECT_FALSE(library.list->fileOps().moveIntoFolder({pad}, *library.folder("\\Local\\Pads")));
     EXPECT_EQ(library.rows(), rows);
 
     // A path ending in "/" or "/." stands for the folder.
     for (const char* suffix : {"/", "/."}) {
         SCOPED_TRACE(suffix);
-        EXPECT_TRUE(library.list->copyIntoFolder({library.local("Bass").string() + suffix},
-                                                 *library.folder("\\Local")));
+        EXPECT_TRUE(library.list->fileOps().copyIntoFolder({library.local("Bass").string() + suffix},
+                                                           *library.folder("\\Local")));
     }
     EXPECT_TRUE(fs::exists(library.local("Bass 2/Deep.h2p")));
     EXPECT_TRUE(fs::exists(library.local("Bass 3/Deep.h2p")));
@@ -113,8 +113,8 @@ TEST(ModulePresetListFileOps, OneQuestionNamesTheConflictsAndCancelTouchesNothin
     const std::string before = contentOf(library.local("F/Pad.h2p"));
     library.dialogs.optionAnswers = {kCancel, kCancel};
 
-    EXPECT_FALSE(
-        library.list->copyIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
+    EXPECT_FALSE(library.list->fileOps().copyIntoFolder({library.local("Pads/Pad.h2p")},
+                                                        *library.folder("\\Local\\F")));
     ASSERT_EQ(library.dialogs.questions.size(), 1u);
     EXPECT_EQ(library.dialogs.questions[0].title, "Preset Pad.h2p already exists.");
     EXPECT_EQ(library.dialogs.questions[0].text,
@@ -122,7 +122,7 @@ TEST(ModulePresetListFileOps, OneQuestionNamesTheConflictsAndCancelTouchesNothin
     EXPECT_EQ(library.dialogs.questions[0].options,
               (std::vector<std::string>{"Replace", "Keep Both", "Skip", "Cancel"}));
 
-    EXPECT_FALSE(library.list->moveIntoFolder(
+    EXPECT_FALSE(library.list->fileOps().moveIntoFolder(
         {library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p"), library.local("Bass")},
         *library.folder("\\Local\\F")));
     ASSERT_EQ(library.dialogs.questions.size(), 2u);
@@ -142,8 +142,8 @@ TEST(ModulePresetListFileOps, SkipLeavesTheConflictsWhereTheyAreAndMovesTheRest)
     const std::string kept = contentOf(library.local("F/Pad.h2p"));
     const std::string id = library.idOf("Pad", "\\Local\\F");
     library.dialogs.optionAnswers = {kSkip};
-    EXPECT_TRUE(library.list->moveIntoFolder({library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p")},
-                                             *library.folder("\\Local\\F")));
+    EXPECT_TRUE(library.list->fileOps().moveIntoFolder(
+        {library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p")}, *library.folder("\\Local\\F")));
     ASSERT_EQ(library.dialogs.questions.size(), 1u);
     EXPECT_EQ(library.dialogs.questions[0].options[kSkip], "Skip");
     EXPECT_TRUE(fs::exists(library.local("Pads/Pad.h2p"))) << "the skipped source stays";
@@ -158,7 +158,8 @@ TEST(ModulePresetListFileOps, KeepBothCopiesAFolderUnderANewNameWithItsPresetsNa
     FileOpsLibrary library({"Drums/Old.h2p", "X/Drums/Kick.h2p", "X/Drums/Snare.h2p"});
     ASSERT_TRUE(library.ready);
     library.dialogs.optionAnswers = {kKeepBoth};
-    EXPECT_TRUE(library.list->copyIntoFolder({library.local("X/Drums")}, *library.folder("\\Local")));
+    EXPECT_TRUE(
+        library.list->fileOps().copyIntoFolder({library.local("X/Drums")}, *library.folder("\\Local")));
     EXPECT_TRUE(fs::exists(library.local("Drums 2/Kick.h2p")));
     EXPECT_TRUE(fs::exists(library.local("Drums 2/Snare.h2p")));
     EXPECT_TRUE(fs::exists(library.local("Drums/Old.h2p")));
@@ -178,7 +179,8 @@ TEST(ModulePresetListFileOps, ReplaceTrashesTheOldFileAndTheCopyGetsANewIdWithTh
     library.list->getDatabase()->setFavouriteMark(std::stoll(sourceId), 2);
     library.dialogs.optionAnswers = {kReplace};
 
-    EXPECT_TRUE(library.list->copyIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
+    EXPECT_TRUE(library.list->fileOps().copyIntoFolder({library.local("Pads/Pad.h2p")},
+                                                       *library.folder("\\Local\\F")));
     EXPECT_EQ(contentOf(library.trashed("Pad.h2p")), oldContent);
     EXPECT_NE(library.trashInfo("Pad.h2p").find("Path=" + library.local("F/Pad.h2p").string()),
               std::string::npos);
@@ -208,8 +210,8 @@ TEST(ModulePresetListFileOps, AMovedPresetKeepsItsIdMarkAndTagsAndAUniqueNameRea
     const std::string softTags = library.sql(tags + softId + " ORDER BY tagID;");
     library.dialogs.optionAnswers = {kKeepBoth};
 
-    EXPECT_TRUE(library.list->moveIntoFolder({library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p")},
-                                             *library.folder("\\Local\\Bass")));
+    EXPECT_TRUE(library.list->fileOps().moveIntoFolder(
+        {library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p")}, *library.folder("\\Local\\Bass")));
     EXPECT_EQ(library.sql("SELECT name, path FROM presets WHERE presetID=" + padId + ";"),
               "Pad|\\Local\\Bass\n");
     EXPECT_EQ(library.sql("SELECT name, path FROM presets WHERE presetID=" + softId + ";"),
@@ -224,13 +226,15 @@ TEST(ModulePresetListFileOps, AFolderNeverGoesBelowItselfAndACopyIntoItselfCopie
     FileOpsLibrary library({"Pads/Sub/Deeper.h2p"});
     ASSERT_TRUE(library.ready);
     const std::string rows = library.rows();
+    EXPECT_FALSE(library.list->fileOps().moveIntoFolder({library.local("Pads")},
+                                                        *library.folder("\\Local\\Pads\\Sub")));
     EXPECT_FALSE(
-        library.list->moveIntoFolder({library.local("Pads")}, *library.folder("\\Local\\Pads\\Sub")));
-    EXPECT_FALSE(library.list->moveIntoFolder({library.local("Pads")}, *library.folder("\\Local\\Pads")));
+        library.list->fileOps().moveIntoFolder({library.local("Pads")}, *library.folder("\\Local\\Pads")));
     EXPECT_EQ(library.rows(), rows);
     EXPECT_TRUE(fs::exists(library.local("Pads/Sub/Deeper.h2p")));
 
-    EXPECT_TRUE(library.list->copyIntoFolder({library.local("Pads")}, *library.folder("\\Local\\Pads\\Sub")));
+    EXPECT_TRUE(library.list->fileOps().copyIntoFolder({library.local("Pads")},
+                                                       *library.folder("\\Local\\Pads\\Sub")));
     EXPECT_TRUE(fs::exists(library.local("Pads/Sub/Pads/Sub/Deeper.h2p")));
     EXPECT_TRUE(fs::exists(library.local("Pads/Sub/Pads/Pad.h2p")));
     EXPECT_FALSE(fs::exists(library.local("Pads/Sub/Pads/Sub/Pads"))) << "never a copy of the copy";
@@ -241,7 +245,8 @@ TEST(ModulePresetListFileOps, ReplaceNeverLosesWhatCannotGoToTheTrashOrHoldsASou
     ASSERT_TRUE(library.ready);
     // The target Drums holds the folder moved onto it.
     library.dialogs.optionAnswers = {kReplace};
-    EXPECT_FALSE(library.list->moveIntoFolder({library.local("Drums/Drums")}, *library.folder("\\Local")));
+    EXPECT_FALSE(
+        library.list->fileOps().moveIntoFolder({library.local("Drums/Drums")}, *library.folder("\\Local")));
     EXPECT_TRUE(fs::exists(library.local("Drums/Drums/Kick.h2p")));
     ASSERT_EQ(library.rig.boxes.size(), 1u);
     EXPECT_NE(library.rig.boxes[0].find("Replace Error|Could not replace 'Drums'"), std::string::npos);
@@ -251,8 +256,8 @@ TEST(ModulePresetListFileOps, ReplaceNeverLosesWhatCannotGoToTheTrashOrHoldsASou
     const std::string rows = library.rows();
     library.list->getDatabase()->getImpl().beginExternalChange();
     library.dialogs.optionAnswers = {kReplace};
-    EXPECT_FALSE(
-        library.list->copyIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
+    EXPECT_FALSE(library.list->fileOps().copyIntoFolder({library.local("Pads/Pad.h2p")},
+                                                        *library.folder("\\Local\\F")));
     library.list->getDatabase()->getImpl().endExternalChange();
     EXPECT_EQ(contentOf(library.local("F/Pad.h2p")), before);
     EXPECT_FALSE(fs::exists(library.trashed("Pad.h2p")));
@@ -261,8 +266,8 @@ TEST(ModulePresetListFileOps, ReplaceNeverLosesWhatCannotGoToTheTrashOrHoldsASou
 
     library.breakTrash();
     library.dialogs.optionAnswers = {kReplace};
-    EXPECT_FALSE(
-        library.list->copyIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
+    EXPECT_FALSE(library.list->fileOps().copyIntoFolder({library.local("Pads/Pad.h2p")},
+                                                        *library.folder("\\Local\\F")));
     EXPECT_EQ(contentOf(library.local("F/Pad.h2p")), before);
     EXPECT_EQ(library.rows(), rows);
     EXPECT_EQ(library.rig.boxes.size(), 3u) << "told once";
@@ -291,8 +296,8 @@ TEST(ModulePresetListFileOps, AFileNeverReplacesAFolderNorAFolderAFile) {
     ASSERT_NE(inner, "");
 
     library.dialogs.optionAnswers = {kCancel - 1};
-    EXPECT_FALSE(
-        library.list->moveIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
+    EXPECT_FALSE(library.list->fileOps().moveIntoFolder({library.local("Pads/Pad.h2p")},
+                                                        *library.folder("\\Local\\F")));
     ASSERT_EQ(library.dialogs.questions.size(), 1u);
     EXPECT_EQ(library.dialogs.questions[0].options,
               (std::vector<std::string>{"Keep Both", "Skip", "Cancel"}));
@@ -300,7 +305,7 @@ TEST(ModulePresetListFileOps, AFileNeverReplacesAFolderNorAFolderAFile) {
     // Replace with a file in the way of a file (replaced), a folder in the way of a file and a file in the
     // way of a folder (both kept).
     library.dialogs.optionAnswers = {kReplace};
-    EXPECT_TRUE(library.list->moveIntoFolder(
+    EXPECT_TRUE(library.list->fileOps().moveIntoFolder(
         {library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p"), library.local("Bass")},
         *library.folder("\\Local\\F")));
     ASSERT_EQ(library.dialogs.questions.size(), 2u);
@@ -327,7 +332,7 @@ TEST(ModulePresetListFileOps, ALaterAnswerRunsWithTheSourcesThatStillExistOfALis
     ASSERT_TRUE(library.ready);
     LaterDialogProvider later;
     std::optional<bool> outcome;
-    EXPECT_TRUE(library.list->copyIntoFolder(
+    EXPECT_TRUE(library.list->fileOps().copyIntoFolder(
         {library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p")}, *library.folder("\\Local\\F"),
         [&](bool done, const std::vector<fs::path>&) { outcome = done; }))
         << "the question is open";
@@ -343,7 +348,8 @@ TEST(ModulePresetListFileOps, ALaterAnswerRunsWithTheSourcesThatStillExistOfALis
     EXPECT_EQ(contentOf(library.local("F/Soft.h2p")), softBefore);
 
     // The list goes before the answer comes: the answer does nothing.
-    EXPECT_TRUE(library.list->moveIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
+    EXPECT_TRUE(library.list->fileOps().moveIntoFolder({library.local("Pads/Pad.h2p")},
+                                                       *library.folder("\\Local\\F")));
     library.list.reset();
     later.pending(kReplace);
     EXPECT_TRUE(fs::exists(library.local("Pads/Pad.h2p")));
@@ -367,23 +373,23 @@ TEST(ModulePresetListFileOps, WithoutADatabaseTheDiskAloneChanges) {
     };
 
     // A copy into its own subtree holds the folder as it was.
-    EXPECT_TRUE(list.copyIntoFolder({lib / "Drums"}, *folderAt(lib / "Drums/Sub")));
+    EXPECT_TRUE(list.fileOps().copyIntoFolder({lib / "Drums"}, *folderAt(lib / "Drums/Sub")));
     EXPECT_TRUE(fs::exists(lib / "Drums/Sub/Drums/Kick.h2p"));
     EXPECT_TRUE(fs::exists(lib / "Drums/Sub/Drums/Sub/Snare.h2p"));
     EXPECT_FALSE(fs::exists(lib / "Drums/Sub/Drums/Sub/Drums"));
     EXPECT_NE(folderAt(lib / "Drums/Sub/Drums"), nullptr) << "the tree shows the copy";
 
     dialogs.optionAnswers = {kKeepBoth};
-    EXPECT_TRUE(list.copyIntoFolder({lib / "Drums"}, *folderAt(lib / "Keys")));
+    EXPECT_TRUE(list.fileOps().copyIntoFolder({lib / "Drums"}, *folderAt(lib / "Keys")));
     EXPECT_TRUE(fs::exists(lib / "Keys/Drums 2/Kick.h2p"));
     EXPECT_TRUE(fs::exists(lib / "Keys/Drums/Old.h2p"));
 
     list.showFolder(folderAt(lib / "Drums"), false);
-    ASSERT_TRUE(list.renamePreset(*list.findPresetItem(lib / "Drums/Kick.h2p"), "Boom"));
+    ASSERT_TRUE(list.fileOps().renamePreset(*list.findPresetItem(lib / "Drums/Kick.h2p"), "Boom"));
     EXPECT_TRUE(fs::exists(lib / "Drums/Boom.h2p"));
-    ASSERT_TRUE(list.deletePresets({list.findPresetItem(lib / "Drums/Boom.h2p")}));
+    ASSERT_TRUE(list.fileOps().deletePresets({list.findPresetItem(lib / "Drums/Boom.h2p")}));
     EXPECT_TRUE(fs::exists(home.trash() / "files/Boom.h2p"));
-    EXPECT_TRUE(list.moveIntoFolder({lib / "Keys/Drums 2"}, *folderAt(lib / "Drums")));
+    EXPECT_TRUE(list.fileOps().moveIntoFolder({lib / "Keys/Drums 2"}, *folderAt(lib / "Drums")));
     EXPECT_TRUE(fs::exists(lib / "Drums/Drums 2/Kick.h2p"));
 
     // A file folder renames and deletes itself through its list.
@@ -425,7 +431,7 @@ TEST(ModulePresetListFileOps, PresetNamesAreStrippedCheckedAndNeverReplaceAFile)
         library.rig.boxes.clear();
         const PresetListItem* item = library.item("\\Local\\Pads", current + ".h2p");
         ASSERT_NE(item, nullptr);
-        library.list->renamePreset(*item, c.typed);
+        library.list->fileOps().renamePreset(*item, c.typed);
         EXPECT_EQ(library.rig.boxes,
                   c.box[0] == 0 ? std::vector<std::string>{} : std::vector<std::string>{c.box});
         current = c.after;
@@ -441,8 +447,8 @@ TEST(ModulePresetListFileOps, TheCurrentAndSelectedPresetFollowARename) {
     ASSERT_TRUE(library.ready);
     library.list->loadPreset(*library.item("\\Local\\Pads", "Soft.h2p"));
     const auto id = library.list->getCurrentPresetId();
-    ASSERT_TRUE(
-        library.list->renamePreset(*library.list->findPresetItem(library.local("Pads/Soft.h2p")), "Airy"));
+    ASSERT_TRUE(library.list->fileOps().renamePreset(
+        *library.list->findPresetItem(library.local("Pads/Soft.h2p")), "Airy"));
     EXPECT_EQ(library.list->getCurrentPresetName(), "Airy");
     EXPECT_EQ(library.list->getCurrentPresetId(), id);
     EXPECT_EQ(library.rig.coreTexts["PFile"], "Airy.h2p");
@@ -454,19 +460,19 @@ TEST(ModulePresetListFileOps, AFolderRenameCarriesTheCurrentFolderByWholeCompone
     FileOpsLibrary library({"Bass/Sub/Low.h2p", "Bass2/X/Other.h2p"});
     ASSERT_TRUE(library.ready);
     library.list->showFolder(library.folder("\\Local\\Bass\\Sub"), false);
-    ASSERT_TRUE(library.list->renameFolder(*library.folder("\\Local\\Bass"), "Low End"));
+    ASSERT_TRUE(library.list->fileOps().renameFolder(*library.folder("\\Local\\Bass"), "Low End"));
     EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Low End\\Sub");
     EXPECT_EQ(library.list->getPresets().size(), 1u) << "shown at its new place";
     EXPECT_EQ(library.rig.coreTexts["PFold"], "\\Local\\Low End\\Sub");
     EXPECT_EQ(library.sql("SELECT path FROM presets WHERE name='Low';"), "\\Local\\Low End\\Sub\n");
 
     library.list->showFolder(library.folder("\\Local\\Bass2\\X"), false);
-    ASSERT_TRUE(library.list->renameFolder(*library.folder("\\Local\\Low End"), "Bass"));
+    ASSERT_TRUE(library.list->fileOps().renameFolder(*library.folder("\\Local\\Low End"), "Bass"));
     EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Bass2\\X");
     EXPECT_EQ(library.list->getPresets().size(), 1u);
 
     library.rig.boxes.clear();
-    EXPECT_TRUE(library.list->renameFolder(*library.folder("\\Local\\Bass"), "Bass2"));
+    EXPECT_TRUE(library.list->fileOps().renameFolder(*library.folder("\\Local\\Bass"), "Bass2"));
     EXPECT_EQ(library.rig.boxes,
               std::vector<std::string>{"Rename Preset Folder Error|Can not rename folder from "
                                        "'Bass' to 'Bass2'. Folder already exists."});
@@ -485,7 +491,7 @@ TEST(ModulePresetListFileOps, DeletingPresetsNeedsThemAllAndForgetsTheCurrentOne
     const std::string rows = library.rows();
     const fs::path second = three[1]->getPath();
     fs::rename(second, library.rig.home.path() / "away.h2p");
-    EXPECT_FALSE(library.list->deletePresets(three));
+    EXPECT_FALSE(library.list->fileOps().deletePresets(three));
     EXPECT_EQ(library.rows(), rows);
     EXPECT_FALSE(fs::exists(library.rig.home.trash() / "files"));
 
@@ -493,7 +499,7 @@ TEST(ModulePresetListFileOps, DeletingPresetsNeedsThemAllAndForgetsTheCurrentOne
     library.list->showFolder(library.folder("\\Local\\Pads"), false);
     library.list->selectAllPresets();
     ASSERT_TRUE(library.list->getCurrentPresetId().has_value());
-    EXPECT_TRUE(library.list->deletePresets(library.list->getSelectedPresets()));
+    EXPECT_TRUE(library.list->fileOps().deletePresets(library.list->getSelectedPresets()));
     EXPECT_FALSE(library.list->getCurrentPresetId().has_value());
     EXPECT_EQ(library.sql("SELECT COUNT(*) FROM presets WHERE path='\\Local\\Pads';"), "0\n");
     for (const char* name : {"Pad.h2p", "Soft.h2p", "Third.h2p"})
@@ -507,7 +513,7 @@ TEST(ModulePresetListFileOps, PresetsThatCannotGoToTheTrashKeepTheirRowsAndTheUs
     library.list->showFolder(library.folder("\\Local\\Pads"), false);
     library.list->selectAllPresets();
     const std::string rows = library.rows();
-    EXPECT_FALSE(library.list->deletePresets(library.list->getSelectedPresets()));
+    EXPECT_FALSE(library.list->fileOps().deletePresets(library.list->getSelectedPresets()));
     EXPECT_EQ(library.rows(), rows);
     EXPECT_EQ(library.rig.boxes,
               std::vector<std::string>{"Move to Trash failed|Could not move 'Pad.h2p', "
@@ -530,7 +536,7 @@ TEST(ModulePresetListFileOps, DeletingAFolderThatHoldsTheCurrentOneShowsAFolderO
         SCOPED_TRACE(c.deleted);
         library.list->showFolder(library.folder(c.shown), false);
         const fs::path directory = library.folder(c.deleted)->getDirectory();
-        EXPECT_TRUE(library.list->deleteFolder(*library.folder(c.deleted), false));
+        EXPECT_TRUE(library.list->fileOps().deleteFolder(*library.folder(c.deleted), false));
         EXPECT_EQ(library.list->getCurrentFolderPath(), c.next);
         EXPECT_FALSE(fs::exists(directory));
         EXPECT_TRUE(fs::exists(library.trashed(directory.filename().string())));
@@ -549,16 +555,18 @@ TEST(ModulePresetListFileOps, AFolderGoneDuringADragLeavesTheTreeAndTheDatabase)
     // A path whose status cannot be read (a loop of links) has not vanished.
     fs::create_directory_symlink(library.local("Loop"), library.local("Loop"));
     const std::string unreadable = (library.local("Loop") / "x").string();
-    EXPECT_TRUE(library.list->removeVanishedAfterDrag({gone, unreadable, library.local("Pads")}, true));
+    EXPECT_TRUE(
+        library.list->fileOps().removeVanishedAfterDrag({gone, unreadable, library.local("Pads")}, true));
     EXPECT_EQ(library.folder("\\Local\\Gone"), nullptr);
     EXPECT_EQ(library.sql("SELECT COUNT(*) FROM presets WHERE path='\\Local\\Gone';"), "0\n");
     EXPECT_NE(library.folder("\\Local\\Pads"), nullptr);
 
     // From the preset list: the rows of a vanished file go, those of an unreadable path stay.
     fs::rename(library.local("Pads/Soft.h2p"), library.rig.home.path() / "Soft.h2p");
-    EXPECT_TRUE(library.list->removeVanishedAfterDrag({library.local("Pads/Soft.h2p"), unreadable}, false));
+    EXPECT_TRUE(
+        library.list->fileOps().removeVanishedAfterDrag({library.local("Pads/Soft.h2p"), unreadable}, false));
     EXPECT_EQ(library.idOf("Soft", "\\Local\\Pads"), "");
-    EXPECT_FALSE(library.list->removeVanishedAfterDrag({library.local("Pads/Pad.h2p")}, false));
+    EXPECT_FALSE(library.list->fileOps().removeVanishedAfterDrag({library.local("Pads/Pad.h2p")}, false));
     EXPECT_NE(library.idOf("Pad", "\\Local\\Pads"), "");
 }
 
@@ -578,12 +586,12 @@ TEST(ModulePresetListFileOps, NewFoldersAreCheckedAndNeverMadeOverAnExistingOne)
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         library.rig.boxes.clear();
-        EXPECT_EQ(library.list->createFolder(*library.folder("\\Local"), c.name), nullptr);
+        EXPECT_EQ(library.list->fileOps().createFolder(*library.folder("\\Local"), c.name), nullptr);
         EXPECT_EQ(library.rig.boxes, std::vector<std::string>{c.box});
     }
     EXPECT_EQ(contentOf(library.local("Drums/Kick.h2p")).empty(), false);
     // Blanks around the name go, as a rename strips them.
-    PresetFileFolder* made = library.list->createFolder(*library.folder("\\Local"), "  Keys  ");
+    PresetFileFolder* made = library.list->fileOps().createFolder(*library.folder("\\Local"), "  Keys  ");
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(fs::is_directory(library.local("Keys")));
     EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Keys");
@@ -603,7 +611,7 @@ TEST(ModulePresetListFileOps, AFolderNameLongerThanTheFileSystemTakesIsRefusedWi
     const std::string rows = library.rows();
 
     library.rig.boxes.clear();
-    EXPECT_FALSE(library.list->renameFolder(*library.folder("\\Local\\Bass"), tooLong));
+    EXPECT_FALSE(library.list->fileOps().renameFolder(*library.folder("\\Local\\Bass"), tooLong));
     EXPECT_EQ(library.rig.boxes,
               std::vector<std::string>{"Renaming folder failed|The name '" + tooLong + cause});
     EXPECT_TRUE(fs::exists(library.local("Bass/Deep.h2p")));
@@ -611,12 +619,12 @@ TEST(ModulePresetListFileOps, AFolderNameLongerThanTheFileSystemTakesIsRefusedWi
 
     library.rig.boxes.clear();
     const std::string ascii(300, 'n');
-    EXPECT_EQ(library.list->createFolder(*library.folder("\\Local"), ascii), nullptr);
+    EXPECT_EQ(library.list->fileOps().createFolder(*library.folder("\\Local"), ascii), nullptr);
     EXPECT_EQ(library.rig.boxes,
               std::vector<std::string>{"Creating folder failed|The name '" + ascii + cause});
 
     library.rig.boxes.clear();
-    ASSERT_TRUE(library.list->renameFolder(*library.folder("\\Local\\Bass"), fits));
+    ASSERT_TRUE(library.list->fileOps().renameFolder(*library.folder("\\Local\\Bass"), fits));
     EXPECT_TRUE(library.rig.boxes.empty());
     EXPECT_TRUE(fs::exists(library.local(fits + "/Deep.h2p")));
     EXPECT_NE(library.idOf("Deep", "\\Local\\" + fits), "");

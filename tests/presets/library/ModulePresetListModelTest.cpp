@@ -1,11 +1,9 @@
 // The preset list's model with a recording editor: its start, its messages, the folder expansion
-// preference, its domain folders, backups, the synced browser preferences and a database shared by lists.
+// preference, its domain folders, the synced browser preferences and a database shared by lists.
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,36 +143,6 @@ TEST(ModulePresetListModel, DomainFoldersAreTheFileFoldersLocalUserAndFactoryInT
     auto* local = static_cast<PresetFileFolder*>(
         root->adoptChild(std::make_unique<PresetFSFolder>("Local", disk / "l")));
     EXPECT_EQ(list.getDomainFolders(), (std::vector<PresetFileFolder*>{local, factory}));
-}
-
-// A backup is a second name of the file, which stays in place; a save then renames a new file over it.
-TEST(ModulePresetListModel, BackupsTakeTurnsAndAFileKeepsAtMostTwo) {
-    TempFolder disk("backup");
-    const fs::path file = disk / "Pad.h2p";
-    const auto save = [&](const std::string& text) {
-        fs::remove(file);
-        std::ofstream(file, std::ios::binary) << text;
-    };
-    const auto content = [&](const std::string& name) { return readFileBytes(disk / name); };
-    save("1");
-    ModulePresetList::backupFile(file);
-    EXPECT_EQ(disk.listing(), (std::vector<std::string>{"Pad.h2p", "Pad.h2p.bak"}));
-    save("2");
-    ModulePresetList::backupFile(file);
-    EXPECT_EQ(disk.listing(), (std::vector<std::string>{"Pad.h2p", "Pad.h2p.bak", "Pad.h2p.bak1"}));
-    EXPECT_EQ(content("Pad.h2p.bak") + content("Pad.h2p.bak1"), "12");
-    save("3");
-    disk.write("Pad.h2p.bak2", "old");
-    ModulePresetList::backupFile(file);
-    EXPECT_EQ(disk.listing(), (std::vector<std::string>{"Pad.h2p", "Pad.h2p.bak"}));
-    EXPECT_EQ(content("Pad.h2p.bak"), "3");
-    // Backups of a file not saved since: ".bak1", then ".bak" again, which is that file already.
-    ModulePresetList::backupFile(file);
-    ModulePresetList::backupFile(file);
-    EXPECT_EQ(disk.listing(), (std::vector<std::string>{"Pad.h2p", "Pad.h2p.bak"})) << "no temporary stays";
-    EXPECT_EQ(content("Pad.h2p") + content("Pad.h2p.bak"), "33");
-
-    EXPECT_THROW(ModulePresetList::backupFile(disk / "Missing.h2p"), std::system_error);
 }
 
 TEST(ModulePresetListModel, TheMenuOffersNineOfTheTwelvePreferences) {

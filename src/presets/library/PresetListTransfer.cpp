@@ -6,6 +6,7 @@
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListFileOps.h"
 #include "presets/library/PresetTransferPlan.h"
 
 namespace {
@@ -61,19 +62,19 @@ std::vector<fs::path> targetsOf(const TransferPlan& plan) {
 
 } // namespace
 
-bool ModulePresetList::moveIntoFolder(const std::vector<fs::path>& paths, PresetFileFolder& folder,
-                                      TransferDone done) {
+bool PresetListFileOps::moveIntoFolder(const std::vector<fs::path>& paths, PresetFileFolder& folder,
+                                       TransferDone done) {
     return transfer(paths, folder, true, std::move(done));
 }
 
-bool ModulePresetList::copyIntoFolder(const std::vector<fs::path>& paths, PresetFileFolder& folder,
-                                      TransferDone done) {
+bool PresetListFileOps::copyIntoFolder(const std::vector<fs::path>& paths, PresetFileFolder& folder,
+                                       TransferDone done) {
     return transfer(paths, folder, false, std::move(done));
 }
 
-bool ModulePresetList::transfer(const std::vector<fs::path>& paths, PresetFileFolder& folder, bool move,
-                                TransferDone done) {
-    auto plan = std::make_shared<TransferPlan>(*this);
+bool PresetListFileOps::transfer(const std::vector<fs::path>& paths, PresetFileFolder& folder, bool move,
+                                 TransferDone done) {
+    auto plan = std::make_shared<TransferPlan>(list);
     plan->addSources(paths, folder.getDirectory());
     const auto run = [plan, move, done](TransferAnswer answer) {
         const bool result = move ? plan->moveAll(answer) : plan->copyAll(answer);

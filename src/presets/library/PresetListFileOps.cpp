@@ -13,6 +13,8 @@
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListFileOps.h"
+#include "presets/library/PresetSelection.h"
 
 namespace {
 
@@ -92,68 +94,65 @@ std::string joinedNames(const std::vector<std::string>& names) {
 
 // ---- Shared steps
 
-bool ModulePresetList::isDatabaseReady() const {
-    return database && databaseView().state() == AM_Presets::DatabaseState::ready;
-}
-
-void ModulePresetList::announceFoldersChanged() {
-    if (database)
-        databaseView().notifyFoldersChanged(this);
+void PresetListFileOps::announceFoldersChanged() {
+    if (list.hasDatabase())
+        list.databaseView().notifyFoldersChanged(&list);
     else
-        onFoldersChanged();
+        changes.foldersChangedHere();
 }
 
-void ModulePresetList::announceFolderCacheChanged() {
-    if (!database) {
-        onFolderCacheChanged(true);
+void PresetListFileOps::announceFolderCacheChanged() {
+    if (!list.hasDatabase()) {
+        changes.folderCacheChangedHere();
         return;
     }
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
-        delegate->folderCacheChanged(*database, true);
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : list.databaseView().delegates())
+        delegate->folderCacheChanged(*list.getDatabase(), true);
 }
 
-std::optional<std::string> ModulePresetList::checkTypedName(const std::string& typed, const char* title) {
+std::optional<std::string> PresetListFileOps::checkTypedName(const std::string& typed, const char* title) {
     const std::string stripped = stripBlanks(AM_STD::replaceIllegalFileNameChars(typed));
     const bool usable = AM_STD::isLegalFileName(typed) && !hasControlCharacter(typed) && !stripped.empty() &&
                         stripped != "." && stripped != "..";
     if (usable) return stripped;
     const std::string text = "The name '" + typed + "' can't be used.";
-    if (owner != nullptr) owner->showPresetListMessageBox(title, text.c_str());
+    tell(title, text);
     return std::nullopt;
 }
 
-std::optional<std::string> ModulePresetList::checkFolderName(const std::string& typed, const char* title) {
+std::optional<std::string> PresetListFileOps::checkFolderName(const std::string& typed, const char* title) {
     std::optional<std::string> stripped = checkTypedName(typed, title);
     if (!stripped || stripped->size() <= kMaxEntryNameBytes) return stripped;
     const std::string text = "The name '" + *stripped + "' is too long. A folder name holds at most " +
                              std::to_string(kMaxEntryNameBytes) +
                              " bytes (fewer characters outside plain ASCII).";
-    if (owner != nullptr) owner->showPresetListMessageBox(title, text.c_str());
+    tell(title, text);
     return std::nullopt;
 }
 
-void ModulePresetList::followMovedFolder(const fs::path& from, const fs::path& to,
-                                         const std::string& fromTree, const std::string& toTree) {
-    if (!fromTree.empty() && !toTree.empty()) {
-        retargetTree(currentFolderPath, fromTree, toTree);
-        retargetTree(displayFolderPath, fromTree, toTree);
-        retargetTree(currentPresetFolderPath, fromTree, toTree);
-    }
-    selection.rewrite([&from, &to](fs::path& selected) { retargetPath(selected, from, to); });
+void PresetListFileOps::tell(const char* title, const std::string& text) {
+    if (AM_PresetListOwner* owner = list.getOwner()) owner->showPresetListMessageBox(title, text.c_str());
 }
 
-void ModulePresetList::followMovedPreset(const fs::path& from, const fs::path& to,
-                                         std::optional<int64_t> presetId, const std::string& toTree) {
-    selection.rewrite([&from, &to](fs::path& selected) {
+void PresetListFileOps::followMovedFolder(const fs::path& from, const fs::path& to,
+                                          const std::string& fromTree, const std::string& toTree) {
+    if (!fromTree.empty() && !toTree.empty())
+        changes.rewriteFolderPaths(
+            [&fromTree, &toTree](std::string& path) { retargetTree(path, fromTree, toTree); });
+    changes.selectedFiles().rewrite([&from, &to](fs::path& selected) { retargetPath(selected, from, to); });
+}
+
+void PresetListFileOps::followMovedPreset(const fs::path& from, const fs::path& to,
+                                          std::optional<int64_t> presetId, const std::string& toTree) {
+    changes.selectedFiles().rewrite([&from, &to](fs::path& selected) {
         if (selected == from) selected = to;
     });
-    if (!presetId || currentPresetId != presetId) return;
-    currentPresetName = to.stem().string();
-    if (!toTree.empty()) currentPresetFolderPath = toTree;
+    if (!presetId || list.getCurrentPresetId() != presetId) return;
+    changes.followCurrentPreset(to.stem().string(), toTree);
 }
 
-PresetFolder* ModulePresetList::folderOutside(PresetFolder& folder, bool& holdsCurrent) {
-    holdsCurrent = isAtOrBelowTree(currentFolderPath, folder.getPath());
+PresetFolder* PresetListFileOps::folderOutside(PresetFolder& folder, bool& holdsCurrent) {
+    holdsCurrent = isAtOrBelowTree(list.getCurrentFolderPath(), folder.getPath());
     if (!holdsCurrent) return nullptr;
     if (PresetFolder* before = folder.previous(false)) return before;
     PresetFolder* last = &folder;
@@ -164,33 +163,34 @@ PresetFolder* ModulePresetList::folderOutside(PresetFolder& folder, bool& holdsC
 
 // ---- Renaming
 
-bool ModulePresetList::renamePreset(const PresetListItem& item, const std::string& newName) {
+bool PresetListFileOps::renamePreset(const PresetListItem& item, const std::string& newName) {
     constexpr const char* kRefusedTitle = "Renaming preset failed";
     const std::optional<std::string> stripped = checkTypedName(newName, kRefusedTitle);
     const AM_Presets::PresetEntry* listed = item.getEntry();
     if (!stripped || listed == nullptr) return false;
+    const int32_t maxNameLength = list.getMaxNameLength();
     if (maxNameLength > 0 && characterCount(*stripped) >= static_cast<std::size_t>(maxNameLength)) {
         const std::string text = "The name '" + *stripped + "' is too long. A maximum of " +
                                  std::to_string(maxNameLength - 1) + " characters are allowed.";
-        if (owner != nullptr) owner->showPresetListMessageBox(kRefusedTitle, text.c_str());
+        tell(kRefusedTitle, text);
         return false;
     }
     // The item lives in `presets`, which the rename lists anew.
     const AM_Presets::PresetEntry entry = *listed;
     const fs::path oldPath = item.getPath();
     const fs::path newPath = entry.fsFolder / (*stripped + entry.extension);
-    if (!checkFileExists(oldPath, true) || newPath == oldPath) return false;
+    if (!list.checkFileExists(oldPath, true) || newPath == oldPath) return false;
     const std::string refusal =
         "Can not rename preset from '" + oldPath.filename().string() + "' to '" + *stripped + "'.";
     // Only the same file under another case (a volume that ignores case) may stand at the new path.
     if (existsOrLink(newPath) && !isSameFile(oldPath, newPath)) {
         const std::string text = refusal + " Preset already exists.";
-        if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Error", text.c_str());
+        tell("Rename Preset Error", text);
         return true;
     }
-    const bool wasSelected = selection.remove(oldPath);
+    const bool wasSelected = changes.selectedFiles().remove(oldPath);
     std::optional<int64_t> presetId;
-    if (isDatabaseReady()) presetId = databaseView().rows().getPresetID(oldPath);
+    if (list.isDatabaseReady()) presetId = list.databaseView().rows().getPresetID(oldPath);
     std::error_code error;
     const auto renamed = AM_PresetFileOperations::renamePath(oldPath, newPath, error);
     if (renamed != AM_PresetFileOperations::Result::done) {
@@ -199,34 +199,35 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
                                        : "OS Error: '" + error.message() + "'.";
         AM_STD::debugPrintf("Rename preset from '%s' to '%s' error: %s", entry.dbFolder, *stripped, reason);
         const std::string text = refusal + " " + reason;
-        if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Error", text.c_str());
+        tell("Rename Preset Error", text);
         return true;
     }
-    if (presetId) database->renamePreset(*presetId, *stripped);
-    const bool isCurrent = presetId ? currentPresetId == presetId
-                                    : entry.name == currentPresetName &&
-                                          entry.extension == currentPresetExtension &&
-                                          entry.dbFolder == currentPresetFolderPath;
+    if (presetId) list.getDatabase()->renamePreset(*presetId, *stripped);
+    const bool isCurrent = presetId ? list.getCurrentPresetId() == presetId
+                                    : entry.name == list.getCurrentPresetName() &&
+                                          entry.extension == list.getCurrentPresetExtension() &&
+                                          entry.dbFolder == list.getCurrentPresetFolderPath();
     if (isCurrent) {
-        currentPresetName = *stripped;
-        if (name == "Presets") sendPresetNameToAudioMan();
+        changes.followCurrentPreset(*stripped, {});
+        if (list.getName() == "Presets") list.sendPresetNameToAudioMan();
     }
-    reloadCurrentFolder(false);
-    if (database) {
-        database->notifyPresetFieldChanged(kNameField);
-        databaseView().notifyPresetsChanged(this);
+    list.reloadCurrentFolder(false);
+    if (list.hasDatabase()) {
+        list.getDatabase()->notifyPresetFieldChanged(kNameField);
+        list.databaseView().notifyPresetsChanged(&list);
     } else {
-        onPresetsChanged();
+        changes.presetsChangedHere();
     }
-    notifyListChanged(0);
-    if (const PresetListItem* renamedItem = findPresetItem(newPath); wasSelected && renamedItem != nullptr) {
-        selection.add(newPath);
-        notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+    list.notifyListChanged(0);
+    if (const PresetListItem* renamedItem = list.findPresetItem(newPath);
+        wasSelected && renamedItem != nullptr) {
+        changes.selectedFiles().add(newPath);
+        list.notifyBrowser(AM_PresetListMessage::kSelectionChanged);
     }
     return true;
 }
 
-bool ModulePresetList::renameFolder(PresetFileFolder& folder, const std::string& newName) {
+bool PresetListFileOps::renameFolder(PresetFileFolder& folder, const std::string& newName) {
     const std::optional<std::string> stripped = checkFolderName(newName, "Renaming folder failed");
     if (!stripped || folder.getParent() == nullptr) return false;
     const fs::path oldDirectory = folder.getDirectory();
@@ -234,20 +235,20 @@ bool ModulePresetList::renameFolder(PresetFileFolder& folder, const std::string&
     const std::string oldTree = folder.getPath();
     const std::string parentTree = folder.getParent()->getPath();
     const std::string newTree = parentTree + (parentTree.ends_with('\\') ? "" : "\\") + *stripped;
-    if (!checkFileExists(oldDirectory, true) || newDirectory == oldDirectory) return false;
+    if (!list.checkFileExists(oldDirectory, true) || newDirectory == oldDirectory) return false;
     const std::string refusal =
         "Can not rename folder from '" + oldDirectory.filename().string() + "' to '" + *stripped + "'.";
     if (existsOrLink(newDirectory) && !isSameFile(oldDirectory, newDirectory)) {
         const std::string text = refusal + " Folder already exists.";
-        if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Folder Error", text.c_str());
+        tell("Rename Preset Folder Error", text);
         return true;
     }
     // With a ready database the landed move renames the rows with the directory, else the disk alone
     // changes and the next scan follows.
     std::error_code error;
     auto renamed = AM_PresetFileOperations::Result::notFound;
-    if (isDatabaseReady())
-        renamed = AM_PresetFileOperations::moveFolder(*database, oldDirectory, newDirectory, error);
+    if (list.isDatabaseReady())
+        renamed = AM_PresetFileOperations::moveFolder(*list.getDatabase(), oldDirectory, newDirectory, error);
     if (renamed == AM_PresetFileOperations::Result::notFound)
         renamed = AM_PresetFileOperations::renamePath(oldDirectory, newDirectory, error);
     if (renamed != AM_PresetFileOperations::Result::done) {
@@ -257,32 +258,33 @@ bool ModulePresetList::renameFolder(PresetFileFolder& folder, const std::string&
         AM_STD::debugPrintf("Rename preset folder from '%s' to '%s' error: %s", oldDirectory, newDirectory,
                             reason);
         const std::string text = refusal + " " + reason;
-        if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Folder Error", text.c_str());
+        tell("Rename Preset Folder Error", text);
         return true;
     }
-    const std::string shownBefore = currentFolderPath;
-    const std::string displayedBefore = displayFolderPath;
+    const std::string shownBefore = list.getCurrentFolderPath();
+    const std::string displayedBefore = list.getDisplayFolderPath();
     followMovedFolder(oldDirectory, newDirectory, oldTree, newTree);
-    updateFolderList();
+    list.updateFolderList();
     announceFolderCacheChanged();
-    if (name == "Presets" && currentFolderPath != shownBefore) storePresetFolder();
-    if (name == "Presets" && displayFolderPath != displayedBefore) storeDisplayFolder();
+    const bool keepsFolders = list.getName() == "Presets";
+    if (keepsFolders && list.getCurrentFolderPath() != shownBefore) list.storePresetFolder();
+    if (keepsFolders && list.getDisplayFolderPath() != displayedBefore) list.storeDisplayFolder();
     return true;
 }
 
 // ---- Deleting
 
-bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) {
+bool PresetListFileOps::deletePresets(const std::vector<PresetListItem*>& items) {
     std::vector<fs::path> files;
     for (const PresetListItem* item : items) {
         if (item == nullptr) continue;
-        if (!checkFileExists(item->getPath(), true)) return false;
+        if (!list.checkFileExists(item->getPath(), true)) return false;
         files.push_back(item->getPath());
     }
-    const bool ready = isDatabaseReady();
+    const bool ready = list.isDatabaseReady();
     std::vector<std::optional<int64_t>> presetIds;
     for (const fs::path& file : files)
-        presetIds.push_back(ready ? databaseView().rows().getPresetID(file) : std::nullopt);
+        presetIds.push_back(ready ? list.databaseView().rows().getPresetID(file) : std::nullopt);
     const std::vector<bool> moved = AM_FilesystemSupport::moveAllToRecycleBin(files);
     std::vector<std::string> kept;
     std::vector<int64_t> trashed;
@@ -291,28 +293,26 @@ bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) 
             kept.push_back(files[i].filename().string());
             continue;
         }
-        selection.remove(files[i]);
+        changes.selectedFiles().remove(files[i]);
         const std::optional<int64_t>& presetId = presetIds[i];
         if (!presetId) continue;
-        if (currentPresetId == presetId) currentPresetId.reset();
+        if (list.getCurrentPresetId() == presetId) changes.forgetCurrentPresetId();
         trashed.push_back(*presetId);
     }
     // The rows of every file that went, in one transaction.
-    if (!trashed.empty()) databaseView().rows().deletePresets(trashed, false);
-    if (!kept.empty() && owner != nullptr) {
-        const std::string text =
-            "Could not move " + joinedNames(kept) + " to the Trash. They stay where they are.";
-        owner->showPresetListMessageBox("Move to Trash failed", text.c_str());
-    }
+    if (!trashed.empty()) list.databaseView().rows().deletePresets(trashed, false);
+    if (!kept.empty())
+        tell("Move to Trash failed",
+             "Could not move " + joinedNames(kept) + " to the Trash. They stay where they are.");
     if (kept.size() == files.size()) return false;
     announceFoldersChanged();
     announceFolderCacheChanged();
     return true;
 }
 
-bool ModulePresetList::deleteFolder(PresetFileFolder& folder, bool alreadyGone) {
+bool PresetListFileOps::deleteFolder(PresetFileFolder& folder, bool alreadyGone) {
     const fs::path directory = folder.getDirectory();
-    if (!alreadyGone && !checkFileExists(directory, true)) return false;
+    if (!alreadyGone && !list.checkFileExists(directory, true)) return false;
     bool holdsCurrent = false;
     PresetFolder* next = folderOutside(folder, holdsCurrent);
     if (holdsCurrent && next == nullptr) return false;
@@ -320,15 +320,15 @@ bool ModulePresetList::deleteFolder(PresetFileFolder& folder, bool alreadyGone) 
     if (!alreadyGone && !AM_FilesystemSupport::moveToRecycleBin(directory)) {
         const std::string text =
             "Could not move '" + directory.filename().string() + "' to the Trash. It stays where it is.";
-        if (owner != nullptr) owner->showPresetListMessageBox("Move to Trash failed", text.c_str());
+        tell("Move to Trash failed", text);
         return false;
     }
-    if (isDatabaseReady()) {
-        databaseView().rows().removeFolder(tree);
-        if (isAtOrBelowTree(currentPresetFolderPath, tree)) currentPresetId.reset();
+    if (list.isDatabaseReady()) {
+        list.databaseView().rows().removeFolder(tree);
+        if (isAtOrBelowTree(list.getCurrentPresetFolderPath(), tree)) changes.forgetCurrentPresetId();
     }
-    if (next != nullptr) showFolder(next, false);
-    selection.removeIf(
+    if (next != nullptr) list.showFolder(next, false);
+    changes.selectedFiles().removeIf(
         [&directory](const fs::path& selected) { return isAtOrBelowPath(selected, directory); });
     if (PresetFolder* parent = folder.getParent()) parent->removeChild(&folder);
     announceFoldersChanged();
@@ -336,7 +336,7 @@ bool ModulePresetList::deleteFolder(PresetFileFolder& folder, bool alreadyGone) 
     return true;
 }
 
-bool ModulePresetList::removeVanishedAfterDrag(const std::vector<fs::path>& paths, bool fromFolderView) {
+bool PresetListFileOps::removeVanishedAfterDrag(const std::vector<fs::path>& paths, bool fromFolderView) {
     // Only a path reported missing (ENOENT, ENOTDIR) has vanished: one whose status cannot be read keeps
     // its folder, rows and marks.
     const auto vanished = [](const fs::path& path) {
@@ -344,10 +344,11 @@ bool ModulePresetList::removeVanishedAfterDrag(const std::vector<fs::path>& path
         return fs::symlink_status(path, error).type() == fs::file_type::not_found;
     };
     if (fromFolderView) {
-        if (!isDatabaseReady()) {
+        if (!list.isDatabaseReady()) {
             announceFolderCacheChanged();
             return false;
         }
+        PresetRootFolder* rootFolder = list.getRootFolder();
         for (const fs::path& path : paths) {
             if (!vanished(path) || rootFolder == nullptr) continue;
             if (auto* gone = dynamic_cast<PresetFileFolder*>(rootFolder->findFileFolderByDirectory(path)))
@@ -355,23 +356,25 @@ bool ModulePresetList::removeVanishedAfterDrag(const std::vector<fs::path>& path
         }
         return true;
     }
-    if (!database) {
-        onFoldersChanged();
+    if (!list.hasDatabase()) {
+        changes.foldersChangedHere();
         return true;
     }
-    if (!isDatabaseReady()) return false;
+    if (!list.isDatabaseReady()) return false;
     bool deleted = false;
     for (const fs::path& path : paths) {
         if (!vanished(path)) continue;
-        if (const std::optional<int64_t> presetId = databaseView().rows().getPresetID(path))
-            deleted = database->deletePreset(*presetId) || deleted;
+        if (const std::optional<int64_t> presetId = list.databaseView().rows().getPresetID(path))
+            deleted = list.getDatabase()->deletePreset(*presetId) || deleted;
     }
     if (deleted) announceFoldersChanged();
     return deleted;
 }
 
-bool ModulePresetList::removeExistingTarget(const fs::path& path) {
-    if (database && !isDatabaseReady()) return false;
+bool PresetListFileOps::removeExistingTarget(const fs::path& path) {
+    const bool hasDatabase = list.hasDatabase();
+    if (hasDatabase && !list.isDatabaseReady()) return false;
+    PresetRootFolder* rootFolder = list.getRootFolder();
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path, error);
     if (status.type() == fs::file_type::not_found) return true;
@@ -383,23 +386,23 @@ bool ModulePresetList::removeExistingTarget(const fs::path& path) {
         bool holdsCurrent = false;
         PresetFolder* next = folder != nullptr ? folderOutside(*folder, holdsCurrent) : nullptr;
         if (holdsCurrent && next == nullptr) return false;
-        if (!holdsCurrent && database && !currentFolderPath.empty() && getCurrentFolder() == nullptr &&
-            rootFolder != nullptr)
+        if (!holdsCurrent && hasDatabase && !list.getCurrentFolderPath().empty() &&
+            list.getCurrentFolder() == nullptr && rootFolder != nullptr)
             next = rootFolder->findFolderByName("Local", true);
         if (!AM_FilesystemSupport::moveToRecycleBin(path)) return false;
         // A path outside the library has no rows; an empty folder path would name them all.
         const std::string databaseFolder =
-            database ? databaseView().rows().toDatabasePath(path) : std::string();
-        if (!databaseFolder.empty()) databaseView().rows().removeFolder(databaseFolder);
-        if (next != nullptr) showFolder(next, false);
+            hasDatabase ? list.databaseView().rows().toDatabasePath(path) : std::string();
+        if (!databaseFolder.empty()) list.databaseView().rows().removeFolder(databaseFolder);
+        if (next != nullptr) list.showFolder(next, false);
         if (folder != nullptr && folder->getParent() != nullptr) folder->getParent()->removeChild(folder);
     } else {
         std::optional<int64_t> presetId;
-        if (database) presetId = databaseView().rows().getPresetID(path);
+        if (hasDatabase) presetId = list.databaseView().rows().getPresetID(path);
         if (!AM_FilesystemSupport::moveToRecycleBin(path)) return false;
         if (presetId) {
-            if (currentPresetId == presetId) currentPresetId.reset();
-            database->deletePreset(*presetId);
+            if (list.getCurrentPresetId() == presetId) changes.forgetCurrentPresetId();
+            list.getDatabase()->deletePreset(*presetId);
         }
     }
     announceFoldersChanged();
@@ -409,7 +412,7 @@ bool ModulePresetList::removeExistingTarget(const fs::path& path) {
 
 // ---- New folders
 
-PresetFileFolder* ModulePresetList::createFolder(PresetFileFolder& parent, const std::string& folderName) {
+PresetFileFolder* PresetListFileOps::createFolder(PresetFileFolder& parent, const std::string& folderName) {
     constexpr const char* kErrorTitle = "Create Folder Error";
     const std::optional<std::string> stripped = checkFolderName(folderName, "Creating folder failed");
     if (!stripped) return nullptr;
@@ -417,7 +420,7 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFileFolder& parent, const
     const fs::path directory = parentDirectory / *stripped;
     if (existsOrLink(directory)) {
         const std::string text = "Folder '" + *stripped + "' already exists.";
-        if (owner != nullptr) owner->showPresetListMessageBox(kErrorTitle, text.c_str());
+        tell(kErrorTitle, text);
         return nullptr;
     }
     std::error_code error;
@@ -426,12 +429,13 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFileFolder& parent, const
         AM_STD::debugPrintf("Error: Could not create folder: %s", reason);
         const std::string text = "Could not create folder '" + *stripped + "' in " +
                                  parentDirectory.string() + ": " + reason + ".";
-        if (owner != nullptr) owner->showPresetListMessageBox(kErrorTitle, text.c_str());
+        tell(kErrorTitle, text);
         return nullptr;
     }
-    if (database) databaseView().recreateFolderCache();
-    countState = 1;
+    if (list.hasDatabase()) list.databaseView().recreateFolderCache();
+    list.setCountState(1);
     announceFolderCacheChanged();
+    PresetRootFolder* rootFolder = list.getRootFolder();
     if (rootFolder == nullptr) return nullptr;
     auto* made = dynamic_cast<PresetFileFolder*>(rootFolder->findFileFolderByDirectory(directory));
     if (made == nullptr) {
@@ -440,6 +444,6 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFileFolder& parent, const
                 dynamic_cast<PresetFileFolder*>(rootFolder->findFileFolderByDirectory(parentDirectory)))
             made = dynamic_cast<PresetFileFolder*>(above->addChildFolder(directory.filename().string()));
     }
-    if (made != nullptr) showFolder(made, true);
+    if (made != nullptr) list.showFolder(made, true);
     return made;
 }
