@@ -270,7 +270,7 @@ void AM_View_PresetSelector::showContextMenu(AM_Point point) {
         ->setEnabled(state.canEdit);
     menu.addAction(duplicateTitle(state),
                    onItems(lifetime, state.actedOn,
-                           [](ModulePresetList& list, const auto& items) { list.duplicatePresets(items); }))
+                           [](ModulePresetList& list, const auto& items) { list.newFiles().duplicatePresets(items); }))
         ->setEnabled(state.canEdit);
     addRevealEntry(menu, state, lifetime);
     addConvertEntry(menu, state, bridge(), *this, lifetime);

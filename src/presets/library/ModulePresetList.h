@@ -23,6 +23,7 @@
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
+#include "presets/library/PresetNewFiles.h"
 #include "presets/library/PresetSelection.h"
 
 namespace AM_Presets {
@@ -519,27 +520,7 @@ public:
     // cannot be read or names another product leaves every mark as it was and is reported in a box.
     void importFavouritesFile(const std::filesystem::path& file, bool clearFirst, int mark, bool singleMark);
 
-    // ---- Duplicates and files brought in by a drop (ModulePresetList_Duplicate.cpp). [GUI thread]
-    // Copies each item's file beside it under a counted name ("Pad" gives "Pad 2", "Pad 2" gives "Pad 3");
-    // with "Always Save Into User Folder" on, the list "Presets" puts the copies of presets from outside
-    // "User" into "User". A copy is indexed, and gets its source's favourite mark, only when it was
-    // written whole. Afterwards the first copy listed is loaded and the others listed are selected with
-    // it; the copies' folder is shown when they all went to one. False only for no items.
-    bool duplicatePresets(const std::vector<PresetListItem*>& items);
-    // Indexes the files a drag source wrote for a drop: a file the database knows is indexed again under
-    // its ID (its marks stay); a new preset file is added and gets the mark of the preset `origins[i]`
-    // names, when given and known (a missing origin is none). Files whose names begin with "._" are never
-    // indexed. Every list of the database hears that folders changed (this one alone without a database).
-    void registerUnpackedPresets(const std::vector<std::filesystem::path>& paths,
-                                 const std::vector<std::optional<std::filesystem::path>>& origins);
-    // Indexes one dropped file: a preset file the database knows is indexed again under its ID (its marks
-    // stay), another preset file is added ("._" files never). False when `path` is no regular file.
-    bool addDroppedFile(const std::filesystem::path& path);
-    // Copies `file` into `folder` under its own name, or a counted one when that is taken (a file there is
-    // never replaced), indexes the copy and shows the folder again; the copy's path, or nothing when the
-    // copy failed (logged).
-    std::optional<std::filesystem::path> copyFileIntoFolder(const std::filesystem::path& file,
-                                                            PresetFileFolder& folder);
+    // ---- Archives dropped on a folder (PresetFileFolderDrops.cpp). [GUI thread]
     // Starts checking and unpacking the ZIP `archives` dropped on the folder of `destination` on a task
     // thread (PresetFileFolderDrops.cpp); the tick after it ended shows its boxes, indexes what it wrote
     // and, with `refreshFolders`, makes the tree again. False, with a box, while an earlier drop's archives
@@ -601,6 +582,9 @@ public:
     // from before come back; for NKS the user is told how many presets were saved. True when it ran now;
     // false for an empty selection, no NKS folder (told), ".repatch", "Cancel" and while the question waits.
     bool convertPresets(const std::vector<PresetListItem*>& items);
+
+    // Duplicates of listed presets and the files a drop brings in (PresetNewFiles.h). [GUI thread]
+    PresetNewFiles& newFiles() { return newFilesPart; }
 
     // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
@@ -738,4 +722,6 @@ private:
     bool runConversion(const ConversionPlan& plan);
     // The listed preset `presetId`, with the folder the selection was made in shown again first.
     PresetListItem* findConvertedItem(const ConversionPlan& plan, int64_t presetId);
+    // Declared after the selection it selects copies in.
+    PresetNewFiles newFilesPart{*this, selection};
 };
