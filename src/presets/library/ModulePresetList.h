@@ -23,6 +23,7 @@
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
+#include "presets/library/PresetListNavigation.h"
 #include "presets/library/PresetNewFiles.h"
 #include "presets/library/PresetSelection.h"
 
@@ -422,37 +423,6 @@ public:
     void setCurrentPreset(const char* presetName, const char* extension,
                           std::optional<int64_t> presetId = std::nullopt);
 
-    // ---- Stepping through the library and lookups (ModulePresetList_Navigation.cpp). [GUI thread]
-    // The editor's "next" command: loads the preset after the current one, on into the following folders
-    // of the tree (a folder is asked for its count, not listed, until one holds presets). Answers the
-    // index loaded in the listed presets (0 when it came from a following folder), or -1 when it wrapped
-    // round to the first preset from "Local" on, or when nothing could be loaded (a database that is not
-    // usable loads nothing). Holds the loaders' lock throughout.
-    virtual int loadNextPreset();
-    // The same backwards: the last preset of the first preceding folder that has any; at the start of
-    // the tree the last preset of the last folder that has any (-1).
-    virtual int loadPreviousPreset();
-    // The first preset of the file folders from "Local" on in tree order (shown); null when none has one.
-    PresetListItem* firstLocalPreset();
-    // The last preset of the tree (of its file folders only, with `fileFoldersOnly`), searched backwards
-    // from its end; the folder found is shown. Null when none.
-    PresetListItem* lastPresetInTree(bool fileFoldersOnly);
-    // Whether the current preset's ID is among the listed presets.
-    bool isCurrentPresetListed() const;
-    // The listed preset whose name, extension and directory are those of `path`; null when none.
-    PresetListItem* findPresetByPath(const std::filesystem::path& path);
-    // The first listed preset whose name and extension are those of `path`, in any directory, with its
-    // index; {null, -1} when none.
-    std::pair<PresetListItem*, int> findPresetIndexByPath(const std::filesystem::path& path);
-    // The paths that are directories of file folders of the tree, and the files `accepts` takes that lie
-    // directly in such a directory.
-    int countKnownPaths(const std::vector<std::filesystem::path>& paths,
-                        const std::function<bool(const std::filesystem::path&)>& accepts);
-    // The rows of the folder menu: the folders below the display folder (levels counted from it), then,
-    // when the display folder is not the root, every virtual top-level folder with what is expanded below
-    // it (absolute levels). "Junk" only with "ShowJunk". Expands the display folder.
-    std::vector<PresetFolderMenuEntry> getFolderMenuEntries(bool all);
-
     // ---- Tags of presets (ModulePresetList_Tags.cpp). [GUI thread]
     // Adds the tag in the database; false when it refuses (the category-tag limit). Mode 0 does only that,
     // mode 1 also rewrites the preset file's header, mode 2 also refreshes the current preset's tag texts
@@ -586,6 +556,8 @@ public:
     // Duplicates of listed presets and the files a drop brings in (PresetNewFiles.h). [GUI thread]
     PresetNewFiles& newFiles() { return newFilesPart; }
 
+    // Stepping through the library and the lookups of listed presets (PresetListNavigation.h). [GUI thread]
+    PresetListNavigation& navigation() { return navigationPart; }
     // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
     // Sets "ShowEmptyFolders" to NO and lists the current folder again.
@@ -724,4 +696,6 @@ private:
     PresetListItem* findConvertedItem(const ConversionPlan& plan, int64_t presetId);
     // Declared after the selection it selects copies in.
     PresetNewFiles newFilesPart{*this, selection};
+    // Declared after the listed presets it looks into.
+    PresetListNavigation navigationPart{*this, presets};
 };

@@ -92,8 +92,8 @@ TEST(ModulePresetListDuplicate, ACopyIsCountedOnBesideItsSourceKeepsItsMarkAndIs
         SCOPED_TRACE(c.source);
         library.rig.journal.clear();
         const fs::path copy = library.local(c.copy);
-        ASSERT_TRUE(
-            library.list->newFiles().duplicatePresets(library.items("\\Local\\Pads", {library.local(c.source)})));
+        ASSERT_TRUE(library.list->newFiles().duplicatePresets(
+            library.items("\\Local\\Pads", {library.local(c.source)})));
         EXPECT_EQ(bytesOf(copy), bytesOf(library.local(c.source)));
         EXPECT_EQ(library.rows(copy.stem().string()), copy.stem().string() + "|\\Local\\Pads\n");
         EXPECT_EQ(library.mark(copy), 2);
@@ -223,10 +223,10 @@ TEST(ModulePresetListDuplicate, UnpackedFilesAreIndexedWithTheirOriginsMarksAndA
     library.rig.messages.clear();
 
     // Fewer origins than paths: the last ones have none.
-    library.list->newFiles().registerUnpackedPresets({known, library.local("Pads/Fresh.h2p"),
-                                           library.local("Pads/._Fresh.h2p"), library.local("Pads/notes.txt"),
-                                           library.local("Pads/Plain.h2p")},
-                                          {std::nullopt, library.local("Pads/Soft.h2p")});
+    library.list->newFiles().registerUnpackedPresets(
+        {known, library.local("Pads/Fresh.h2p"), library.local("Pads/._Fresh.h2p"),
+         library.local("Pads/notes.txt"), library.local("Pads/Plain.h2p")},
+        {std::nullopt, library.local("Pads/Soft.h2p")});
     EXPECT_EQ(library.id(known), knownId);
     EXPECT_EQ(library.mark(known), 2);
     EXPECT_EQ(library.impl().presetRows().getPresetMeta(knownId).author, "New");
