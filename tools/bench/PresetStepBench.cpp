@@ -100,7 +100,7 @@ void nextPresetOverEmptyFolders(benchmark::State& state) {
         list.showFolder(library.first, false);
         list.loadPreset(list.getPresets().back());
         state.ResumeTiming();
-        answer = list.loadNextPreset();
+        answer = list.navigation().loadNextPreset();
     }
     state.counters["answer"] = answer;
     state.counters["presets"] = static_cast<double>(

@@ -121,7 +121,7 @@ PresetFolder* AM_View_PresetManager::lookUp(const std::optional<std::string>& pa
 
 std::vector<PresetFolderMenuEntry> AM_View_PresetManager::rows() const {
     if (list == nullptr || list->getRootFolder() == nullptr) return {};
-    return list->getFolderMenuEntries(false);
+    return list->navigation().getFolderMenuEntries(false);
 }
 
 float AM_View_PresetManager::rowTop(int32_t index) const {

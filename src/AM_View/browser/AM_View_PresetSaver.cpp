@@ -251,9 +251,9 @@ void AM_View_PresetSaver::quickSave(uint32_t modifiers) {
     if (list->isDatabaseReady())
         list->saving().savePreset(list->getCurrentPresetName(), true, false, nullptr);
     if ((modifiers & kSaverCtrl) != 0)
-        list->loadPreviousPreset();
+        list->navigation().loadPreviousPreset();
     else if ((modifiers & kSaverShift) != 0)
-        list->loadNextPreset();
+        list->navigation().loadNextPreset();
 }
 
 void AM_View_PresetSaver::openSaveForm() {

@@ -334,9 +334,9 @@ bool AM_View_PresetSelector::keyDown(int32_t character, uint32_t) {
     case kSelectorKeyUp:
     case kSelectorKeyDown:
         if (character == kSelectorKeyUp)
-            shown->loadPreviousPreset();
+            shown->navigation().loadPreviousPreset();
         else
-            shown->loadNextPreset();
+            shown->navigation().loadNextPreset();
         updateVisibleRows();
         makeCurrentPresetVisible();
         break;

@@ -82,7 +82,7 @@ std::vector<AM_Point> AM_View_PresetSelector::dragPositions(ModulePresetList& sh
     std::vector<AM_Point> positions;
     const AM_Rect& b = getBounds();
     for (const std::filesystem::path& file : shown.getSelection()) {
-        const int32_t index = shown.findPresetIndexByPath(file).second;
+        const int32_t index = shown.navigation().findPresetIndexByPath(file).second;
         if (!horizontal || index < 0 || visibleRows <= 0) {
             positions.push_back({0, 0});
             continue;
@@ -206,7 +206,7 @@ void AM_View_PresetSelector::showResultingPaths(const AM_Clipboard::Clipboard& c
         const int32_t count = countOf(*shown);
         const bool oneShows =
             std::any_of(written.begin(), written.end(), [&](const std::filesystem::path& file) {
-                return isIndexVisible(shown->findPresetIndexByPath(file).second, count);
+                return isIndexVisible(shown->navigation().findPresetIndexByPath(file).second, count);
             });
         if (!written.empty() && !oneShows) {
             makePresetVisible(written.front());

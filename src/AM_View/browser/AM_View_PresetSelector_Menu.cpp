@@ -268,9 +268,10 @@ void AM_View_PresetSelector::showContextMenu(AM_Point point) {
                                              if (item != nullptr) selector.beginPresetRename(*item);
                                          }))
         ->setEnabled(state.canEdit);
-    menu.addAction(duplicateTitle(state),
-                   onItems(lifetime, state.actedOn,
-                           [](ModulePresetList& list, const auto& items) { list.duplicatePresets(items); }))
+    menu.addAction(duplicateTitle(state), onItems(lifetime, state.actedOn,
+                                                  [](ModulePresetList& list, const auto& items) {
+                                                      list.newFiles().duplicatePresets(items);
+                                                  }))
         ->setEnabled(state.canEdit);
     addRevealEntry(menu, state, lifetime);
     addConvertEntry(menu, state, bridge(), *this, lifetime);

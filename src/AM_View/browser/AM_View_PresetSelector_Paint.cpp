@@ -107,7 +107,7 @@ void AM_View_PresetSelector::makeCurrentPresetVisible() {
 void AM_View_PresetSelector::makePresetVisible(const std::filesystem::path& file) {
     ModulePresetList* shown = getList();
     if (shown == nullptr) return;
-    const auto [item, index] = shown->findPresetIndexByPath(file);
+    const auto [item, index] = shown->navigation().findPresetIndexByPath(file);
     if (item == nullptr) {
         AM_STD::debugPrintf("makeCurrentPresetVisible failed. name: %s%s (%s:%d)", file.stem().c_str(),
                             file.extension().c_str(), kSelectorSourceName, __LINE__);

@@ -265,11 +265,11 @@ void AM_ViewCommands::runPresetListCommand(uint32_t code, const char* listName) 
     switch (code) {
     case kNextPreset:
         if ((input.getLastModifiers() & AM_ViewInput::kAlt) != 0) pendingPresetSteps = kPresetRunSteps;
-        list->loadNextPreset();
+        list->navigation().loadNextPreset();
         break;
     case kPreviousPreset:
         if ((input.getLastModifiers() & AM_ViewInput::kAlt) != 0) pendingPresetSteps = -kPresetRunSteps;
-        list->loadPreviousPreset();
+        list->navigation().loadPreviousPreset();
         break;
     case kToggleJunk:
         list->toggleShowJunk();
@@ -292,10 +292,10 @@ void AM_ViewCommands::stepPendingPresets() {
     }
     if (pendingPresetSteps > 0) {
         --pendingPresetSteps;
-        list->loadNextPreset();
+        list->navigation().loadNextPreset();
     } else {
         ++pendingPresetSteps;
-        list->loadPreviousPreset();
+        list->navigation().loadPreviousPreset();
     }
 }
 

@@ -345,6 +345,6 @@ bool AM_View_InfoDisplay::drop(AM_DragDrop::Session& session) {
     if (answer.operation == AM_DragDrop::kOperationAny) return list->loadFile(*path);
     auto* folder = dynamic_cast<PresetFileFolder*>(list->getCurrentFolder());
     if (folder == nullptr) return false;
-    const std::optional<std::filesystem::path> copy = list->copyFileIntoFolder(*path, *folder);
+    const std::optional<std::filesystem::path> copy = list->newFiles().copyFileIntoFolder(*path, *folder);
     return copy && list->loadFile(*copy);
 }

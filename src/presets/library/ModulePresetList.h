@@ -25,7 +25,9 @@
 #include "presets/library/PresetListConversion.h"
 #include "presets/library/PresetListFileOps.h"
 #include "presets/library/PresetListItem.h"
+#include "presets/library/PresetListNavigation.h"
 #include "presets/library/PresetListSaving.h"
+#include "presets/library/PresetNewFiles.h"
 #include "presets/library/PresetSelection.h"
 
 namespace AM_Presets {
@@ -359,37 +361,6 @@ public:
     void setCurrentPreset(const char* presetName, const char* extension,
                           std::optional<int64_t> presetId = std::nullopt);
 
-    // ---- Stepping through the library and lookups (ModulePresetList_Navigation.cpp). [GUI thread]
-    // The editor's "next" command: loads the preset after the current one, on into the following folders
-    // of the tree (a folder is asked for its count, not listed, until one holds presets). Answers the
-    // index loaded in the listed presets (0 when it came from a following folder), or -1 when it wrapped
-    // round to the first preset from "Local" on, or when nothing could be loaded (a database that is not
-    // usable loads nothing). Holds the loaders' lock throughout.
-    virtual int loadNextPreset();
-    // The same backwards: the last preset of the first preceding folder that has any; at the start of
-    // the tree the last preset of the last folder that has any (-1).
-    virtual int loadPreviousPreset();
-    // The first preset of the file folders from "Local" on in tree order (shown); null when none has one.
-    PresetListItem* firstLocalPreset();
-    // The last preset of the tree (of its file folders only, with `fileFoldersOnly`), searched backwards
-    // from its end; the folder found is shown. Null when none.
-    PresetListItem* lastPresetInTree(bool fileFoldersOnly);
-    // Whether the current preset's ID is among the listed presets.
-    bool isCurrentPresetListed() const;
-    // The listed preset whose name, extension and directory are those of `path`; null when none.
-    PresetListItem* findPresetByPath(const std::filesystem::path& path);
-    // The first listed preset whose name and extension are those of `path`, in any directory, with its
-    // index; {null, -1} when none.
-    std::pair<PresetListItem*, int> findPresetIndexByPath(const std::filesystem::path& path);
-    // The paths that are directories of file folders of the tree, and the files `accepts` takes that lie
-    // directly in such a directory.
-    int countKnownPaths(const std::vector<std::filesystem::path>& paths,
-                        const std::function<bool(const std::filesystem::path&)>& accepts);
-    // The rows of the folder menu: the folders below the display folder (levels counted from it), then,
-    // when the display folder is not the root, every virtual top-level folder with what is expanded below
-    // it (absolute levels). "Junk" only with "ShowJunk". Expands the display folder.
-    std::vector<PresetFolderMenuEntry> getFolderMenuEntries(bool all);
-
     // ---- Tags of presets (ModulePresetList_Tags.cpp). [GUI thread]
     // Adds the tag in the database; false when it refuses (the category-tag limit). Mode 0 does only that,
     // mode 1 also rewrites the preset file's header, mode 2 also refreshes the current preset's tag texts
@@ -457,27 +428,7 @@ public:
     // cannot be read or names another product leaves every mark as it was and is reported in a box.
     void importFavouritesFile(const std::filesystem::path& file, bool clearFirst, int mark, bool singleMark);
 
-    // ---- Duplicates and files brought in by a drop (ModulePresetList_Duplicate.cpp). [GUI thread]
-    // Copies each item's file beside it under a counted name ("Pad" gives "Pad 2", "Pad 2" gives "Pad 3");
-    // with "Always Save Into User Folder" on, the list "Presets" puts the copies of presets from outside
-    // "User" into "User". A copy is indexed, and gets its source's favourite mark, only when it was
-    // written whole. Afterwards the first copy listed is loaded and the others listed are selected with
-    // it; the copies' folder is shown when they all went to one. False only for no items.
-    bool duplicatePresets(const std::vector<PresetListItem*>& items);
-    // Indexes the files a drag source wrote for a drop: a file the database knows is indexed again under
-    // its ID (its marks stay); a new preset file is added and gets the mark of the preset `origins[i]`
-    // names, when given and known (a missing origin is none). Files whose names begin with "._" are never
-    // indexed. Every list of the database hears that folders changed (this one alone without a database).
-    void registerUnpackedPresets(const std::vector<std::filesystem::path>& paths,
-                                 const std::vector<std::optional<std::filesystem::path>>& origins);
-    // Indexes one dropped file: a preset file the database knows is indexed again under its ID (its marks
-    // stay), another preset file is added ("._" files never). False when `path` is no regular file.
-    bool addDroppedFile(const std::filesystem::path& path);
-    // Copies `file` into `folder` under its own name, or a counted one when that is taken (a file there is
-    // never replaced), indexes the copy and shows the folder again; the copy's path, or nothing when the
-    // copy failed (logged).
-    std::optional<std::filesystem::path> copyFileIntoFolder(const std::filesystem::path& file,
-                                                            PresetFileFolder& folder);
+    // ---- Archives dropped on a folder (PresetFileFolderDrops.cpp). [GUI thread]
     // Starts checking and unpacking the ZIP `archives` dropped on the folder of `destination` on a task
     // thread (PresetFileFolderDrops.cpp); the tick after it ended shows its boxes, indexes what it wrote
     // and, with `refreshFolders`, makes the tree again. False, with a box, while an earlier drop's archives
@@ -500,6 +451,11 @@ public:
     // Renaming, deleting, moving and copying presets and folders, new folders. [GUI thread]
     PresetListFileOps& fileOps() { return fileOperations; }
 
+    // Duplicates of listed presets and the files a drop brings in (PresetNewFiles.h). [GUI thread]
+    PresetNewFiles& newFiles() { return newFilesPart; }
+
+    // Stepping through the library and the lookups of listed presets (PresetListNavigation.h). [GUI thread]
+    PresetListNavigation& navigation() { return navigationPart; }
     // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
     // Sets "ShowEmptyFolders" to NO and lists the current folder again.
@@ -615,4 +571,8 @@ private:
     PresetListSaving savingPart{*this, *this};
     PresetListConversion conversionPart{*this};
     PresetListFileOps fileOperations{*this, *this};
+    // Declared after the selection it selects copies in.
+    PresetNewFiles newFilesPart{*this, selection};
+    // Declared after the listed presets it looks into.
+    PresetListNavigation navigationPart{*this, presets};
 };

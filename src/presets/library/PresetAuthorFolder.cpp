@@ -158,8 +158,8 @@ AM_DragDrop::DropAction PresetMetaParentFolder::getDropAction(AM_DragDrop::Sessi
             // A folder of this branch dropped back onto it would only give its presets the value they have.
             const PresetFolder* dragged = AM_VirtualFolder::draggedFolder(session, list);
             if (dragged == nullptr || contains(dragged)) return answer;
-        } else if (list->countKnownPaths(AM_VirtualFolder::pathsOf(*folderItem),
-                                         AM_Presets::isH2pPresetFile) == 0) {
+        } else if (list->navigation().countKnownPaths(AM_VirtualFolder::pathsOf(*folderItem),
+                                                      AM_Presets::isH2pPresetFile) == 0) {
             return answer;
         }
         answer.itemCount = 1;
@@ -170,7 +170,8 @@ AM_DragDrop::DropAction PresetMetaParentFolder::getDropAction(AM_DragDrop::Sessi
     }
     const AM_Clipboard::Item* item = AM_VirtualFolder::findPathItem(session, *type);
     if (item == nullptr) return answer;
-    const int count = list->countKnownPaths(AM_VirtualFolder::pathsOf(*item), AM_Presets::isH2pPresetFile);
+    const int count =
+        list->navigation().countKnownPaths(AM_VirtualFolder::pathsOf(*item), AM_Presets::isH2pPresetFile);
     if (count == 0) return answer;
     answer.itemCount += count;
     if (AM_VirtualFolder::selectLabelOperation(answer, session) != 0)

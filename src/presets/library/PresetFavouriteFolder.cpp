@@ -224,8 +224,8 @@ AM_DragDrop::DropAction PresetFavouriteFolder::getDropAction(AM_DragDrop::Sessio
     std::string text = "Mark As %1";
     if (AM_Clipboard::Item* item = AM_VirtualFolder::findItem(session, *type)) {
         if (item->isPromised()) return answer;
-        const int count =
-            list->countKnownPaths(AM_VirtualFolder::pathsOf(*item), AM_Presets::isNotAppleDoubleFile);
+        const int count = list->navigation().countKnownPaths(AM_VirtualFolder::pathsOf(*item),
+                                                             AM_Presets::isNotAppleDoubleFile);
         if (count == 0) return answer;
         answer.itemCount += count;
     } else if (AM_Clipboard::Item* folderItem =
@@ -238,8 +238,8 @@ AM_DragDrop::DropAction PresetFavouriteFolder::getDropAction(AM_DragDrop::Sessio
                     fmt::format("Merge {} With {}", favouriteMarkName(other->mark), favouriteMarkName(mark));
             answer.itemCount = 1;
         } else {
-            const int count = list->countKnownPaths(AM_VirtualFolder::pathsOf(*folderItem),
-                                                    AM_Presets::isNotAppleDoubleFile);
+            const int count = list->navigation().countKnownPaths(AM_VirtualFolder::pathsOf(*folderItem),
+                                                                 AM_Presets::isNotAppleDoubleFile);
             if (count == 0) return answer;
             answer.itemCount += count;
         }

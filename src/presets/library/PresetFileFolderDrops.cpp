@@ -142,7 +142,7 @@ bool takePromisedFolder(AM_DragDrop::Session& session, AM_Clipboard::Item& item,
         if (made.empty()) return;
         for (const fs::path& each : made) {
             const std::vector<fs::path> files = filesAtOrBelow({each});
-            target->registerUnpackedPresets(files, findOriginalPaths(records, files));
+            target->newFiles().registerUnpackedPresets(files, findOriginalPaths(records, files));
         }
         refreshFoldersAfterDrop(*target);
     };
@@ -326,7 +326,7 @@ bool PresetFileFolder::takeDroppedPresets(AM_DragDrop::Session& session, ModuleP
         lastItem = items.presets;
         if (items.presets->isPromised()) {
             const AM_Clipboard::PathList made = itemPaths(*items.presets, directory);
-            list.registerUnpackedPresets(made, findOriginalPaths(*items.presets, made));
+            list.newFiles().registerUnpackedPresets(made, findOriginalPaths(*items.presets, made));
         } else {
             const bool fromOutside = session.getCore().getClipboard().initiator == nullptr;
             if (fromOutside && !validateDroppedPresets(list, *items.presets)) return false;

@@ -59,7 +59,7 @@ void PresetMetaDataFolder::markCountStale() {
 
 int PresetMetaDataFolder::countChangeablePresets(ModulePresetList& list,
                                                  const std::vector<std::filesystem::path>& paths) {
-    if (!isNoValueFolder()) return list.countKnownPaths(paths, AM_Presets::isH2pPresetFile);
+    if (!isNoValueFolder()) return list.navigation().countKnownPaths(paths, AM_Presets::isH2pPresetFile);
     if (!list.isDatabaseUsable()) return 0;
     AM_Presets::Database& database = *list.getDatabase();
     return static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const std::filesystem::path& path) {
@@ -99,8 +99,8 @@ AM_DragDrop::DropAction PresetMetaDataFolder::getDropAction(AM_DragDrop::Session
                    ? fmt::format("Merge {} '{}' with '{}'", fieldName, dragged->getName(), name)
                    : fmt::format("Change {} to '{}'", fieldName, name);
     } else {
-        const int count =
-            list->countKnownPaths(AM_VirtualFolder::pathsOf(*folderItem), AM_Presets::isH2pPresetFile);
+        const int count = list->navigation().countKnownPaths(AM_VirtualFolder::pathsOf(*folderItem),
+                                                             AM_Presets::isH2pPresetFile);
         if (count == 0) return answer;
         answer.itemCount += count;
         text = fmt::format("Change {} to '{}'", fieldName, name);

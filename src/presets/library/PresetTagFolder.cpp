@@ -53,7 +53,7 @@ AM_DragDrop::DropAction PresetTagFolder::getDropAction(AM_DragDrop::Session& ses
     // A tag is written only into a ready database: offered earlier, the drop would change nothing.
     if (list == nullptr || !list->isDatabaseReady()) return answer;
     const std::vector<fs::path> paths = listPresetItemPaths(session, *list);
-    const int known = list->countKnownPaths(paths, AM_Presets::isH2pPresetFile);
+    const int known = list->navigation().countKnownPaths(paths, AM_Presets::isH2pPresetFile);
     if (known == 0) return answer;
     const int tagged = std::min(known, list->countPresetsWithTag(h2pPathsOf(paths), tagID));
     answer.insertText = getArchiveName();
@@ -159,7 +159,7 @@ AM_DragDrop::DropAction PresetUntaggedFolder::getDropAction(AM_DragDrop::Session
     ModulePresetList* list = getModulePresetList();
     if (list == nullptr || !list->isDatabaseReady()) return answer;
     const std::vector<fs::path> paths = listPresetItemPaths(session, *list);
-    if (list->countKnownPaths(paths, AM_Presets::isH2pPresetFile) == 0) return answer;
+    if (list->navigation().countKnownPaths(paths, AM_Presets::isH2pPresetFile) == 0) return answer;
     const AM_Presets::DatabaseView view = list->databaseView();
     const auto carriesTags = [&view](const fs::path& path) {
         const std::optional<int64_t> id = view.rows().getPresetID(path);

@@ -126,7 +126,7 @@ TEST_F(PresetBrowserSearch, ThePathFollowsTheDisplayFolderAndEscapeOrAStepPastTh
     // adopted when it is a stored search (the suite's history holds others), and shown in the field.
     const AM_Presets::SearchItemPtr fifty = browser->getCurrentSearch();
     list->loadPreset(list->getPresets().back());
-    list->loadNextPreset();
+    list->navigation().loadNextPreset();
     EXPECT_NE(browser->getCurrentSearch(), fifty);
     EXPECT_EQ(browser->getCurrentSearch().get(), shownSearch());
     if (browser->getCurrentSearch() == nullptr) {

@@ -230,7 +230,7 @@ TEST_F(PresetInspector, PresetsOfTheOtherKindsShowTheirDatabaseTagsAsHeaders) {
     } cases[] = {{"ours.fxp", "Wide.fxp"}, {"ours.vstpreset", "Wide.vstpreset"}};
     for (const auto& each : cases) {
         fs::copy_file(fixtures / each.fixture, kinds / each.file, fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(list->addDroppedFile(kinds / each.file));
+        ASSERT_TRUE(list->newFiles().addDroppedFile(kinds / each.file));
     }
 
     const int64_t feature = group("Features").tags[0].tagID;

@@ -308,7 +308,7 @@ TEST_F(PresetSelectorMenu, ACopyDroppedOntoTheListScrollsToThePresetsItWrote) {
         EXPECT_TRUE(selector->drop(copy.session));
     };
     const auto indexOf = [&](const char* name) {
-        return list->findPresetIndexByPath(editor->local / "Fifty" / name).second;
+        return list->navigation().findPresetIndexByPath(editor->local / "Fifty" / name).second;
     };
 
     dropCopy({outside / "Zed.h2p"});

@@ -171,7 +171,7 @@ protected:
     // The centre of the list's row of the preset file `file`.
     static std::optional<AM_Point> presetRow(const fs::path& file) {
         AM_View_PresetSelector* list = selector();
-        const int32_t index = presets().findPresetIndexByPath(file).second;
+        const int32_t index = presets().navigation().findPresetIndexByPath(file).second;
         const AM_Rect b = list->getBounds();
         for (float y = b.y + 2; index >= 0 && y < b.y + b.height; y += 2)
             if (list->hitTest({b.x + 40, y}) == index) return AM_Point{b.x + 40, y + 5};
@@ -248,7 +248,7 @@ TEST_F(BrowserDragDropGui, APresetDraggedOutOfTheListArrivesAsItsFile) {
     XdndPeer target(kPeerX, 0, true);
     EXPECT_EQ(dragOut(*row, target), std::vector<std::string>{preset.string()});
     EXPECT_TRUE(fs::exists(preset)) << "the file manager copied it";
-    EXPECT_GE(presets().findPresetIndexByPath(preset).second, 0);
+    EXPECT_GE(presets().navigation().findPresetIndexByPath(preset).second, 0);
 }
 
 TEST_F(BrowserDragDropGui, APresetDraggedOntoAFavouriteFolderGetsItsMark) {
@@ -318,7 +318,9 @@ TEST_F(BrowserDragDropGui, FilesDroppedOntoAFolderRowArriveInItInTheDatabaseAndI
     }
     showFolder("\\User");
     for (const char* name : {"Arrived One", "Arrived Two"})
-        EXPECT_GE(presets().findPresetIndexByPath(userFolder() / (std::string(name) + ".h2p")).second, 0)
+        EXPECT_GE(
+            presets().navigation().findPresetIndexByPath(userFolder() / (std::string(name) + ".h2p")).second,
+            0)
             << name << " is listed";
     EXPECT_EQ(editor->viewMan->getSessionCore().state, AM_DragDrop::SessionCore::idle);
 }
@@ -405,7 +407,7 @@ TEST_F(BrowserDragDropGui, TheListsMenuMovesAPresetToTheTrashAndItsRowGoes) {
     ASSERT_TRUE(pump([] { return editor->viewMan->getPopupMenu() == nullptr; }));
     EXPECT_TRUE(pump([&] { return !fs::exists(preset); }));
     EXPECT_TRUE(fs::exists(editor->home.path() / ".local/share/Trash/files/Trash Me.h2p"));
-    EXPECT_TRUE(pump([&] { return presets().findPresetIndexByPath(preset).second < 0; }));
+    EXPECT_TRUE(pump([&] { return presets().navigation().findPresetIndexByPath(preset).second < 0; }));
     EXPECT_TRUE(fs::exists(userFolder() / "Drops/Favoured.h2p")) << "only the clicked preset";
 }
 

@@ -1,29 +1,41 @@
 // The editor's four-character commands, the popup menu's dispatch and the links of the skin.
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/values/AM_View_Button.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
+#include "presets/library/RecordingListOwner.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 #include "support/ViewManRig.h"
 
 namespace {
 
-// A preset list of our own that counts the operations the commands call.
+// A preset list of our own that counts the operations the commands call; its steps load presets from a
+// folder "Local" of three presets on disk (no database), named in the order its owner was asked to load
+// them.
 class CountingPresetList : public ModulePresetList {
 public:
-    explicit CountingPresetList(const char* name)
-        : ModulePresetList(nullptr, "Wendelgram", name, name, PresetListKind::plugin) {}
-    int loadNextPreset() override {
-        ++calls["next"];
-        return -1;
-    }
-    int loadPreviousPreset() override {
-        ++calls["previous"];
-        return -1;
+    // An editor as the list sees it, which names the presets it is asked to load.
+    struct LoadingOwner : RecordingListOwner {
+        bool loadPresetIntoEngine(const std::filesystem::path& file, std::string&) override {
+            loads.push_back(file.stem().string());
+            return true;
+        }
+        std::vector<std::string> loads;
+    };
+    // `owner` outlives the list, which the editor holds.
+    CountingPresetList(const char* name, LoadingOwner& owner, const TempFolder& local)
+        : ModulePresetList(&owner, "Wendelgram", name, name, PresetListKind::plugin) {
+        for (const char* preset : {"a.h2p", "b.h2p", "c.h2p"})
+            local.write(preset, "#AM=Wendelgram\n");
+        createRootFolder()->adoptChild(std::make_unique<PresetFSFolder>("Local", local.path));
     }
     void toggleShowJunk() override { ++calls["junk"]; }
     void hideEmptyFolders() override { ++calls["empty"]; }
@@ -64,11 +76,15 @@ CommandControl* addControl(ViewManRig& rig, const char* name, const AM_Rect& bou
 } // namespace
 
 TEST(ViewManCommands, PresetCommandsCallTheNamedListsOperations) {
+    CountingPresetList::LoadingOwner presetsOwner;
+    CountingPresetList::LoadingOwner tuningsOwner;
+    TempFolder presetsFolder("commands");
+    TempFolder tuningsFolder("commands");
     ViewManRig rig;
-    auto* presets = static_cast<CountingPresetList*>(
-        rig.bridge.adoptModulePresetList(std::make_unique<CountingPresetList>("Presets")));
-    auto* tunings = static_cast<CountingPresetList*>(
-        rig.bridge.adoptModulePresetList(std::make_unique<CountingPresetList>("Tunings")));
+    auto* presets = static_cast<CountingPresetList*>(rig.bridge.adoptModulePresetList(
+        std::make_unique<CountingPresetList>("Presets", presetsOwner, presetsFolder)));
+    auto* tunings = static_cast<CountingPresetList*>(rig.bridge.adoptModulePresetList(
+        std::make_unique<CountingPresetList>("Tunings", tuningsOwner, tuningsFolder)));
     EXPECT_EQ(rig.viewMan->runCommand(code("nepr"), nullptr), static_cast<int32_t>(code("nepr")));
     rig.viewMan->runCommand(code("nepr"), "Tunings");
     rig.viewMan->runCommand(code("pvpr"), "");
@@ -76,16 +92,20 @@ TEST(ViewManCommands, PresetCommandsCallTheNamedListsOperations) {
     rig.viewMan->runCommand(code("tgef"), nullptr);
     rig.viewMan->runCommand(code("tgti"), nullptr);
     rig.viewMan->runCommand(code("zzzz"), nullptr);
-    EXPECT_EQ(presets->calls, (std::map<std::string, int32_t>{
-                                  {"next", 1}, {"previous", 1}, {"junk", 1}, {"empty", 1}, {"tags", 1}}));
-    EXPECT_EQ(tunings->calls, (std::map<std::string, int32_t>{{"next", 1}}));
+    EXPECT_EQ(presets->calls, (std::map<std::string, int32_t>{{"junk", 1}, {"empty", 1}, {"tags", 1}}));
+    // From no current preset, "next" loads the first preset and "previous" then wraps round to the last.
+    EXPECT_EQ(presetsOwner.loads, (std::vector<std::string>{"a", "c"}));
+    EXPECT_TRUE(tunings->calls.empty());
+    EXPECT_EQ(tuningsOwner.loads, (std::vector<std::string>{"a"}));
 }
 
 // A button of the skin runs its command through the editor's dispatcher.
 TEST(ViewManCommands, AButtonsCommandReachesTheDispatcher) {
+    CountingPresetList::LoadingOwner owner;
+    TempFolder folder("commands");
     ViewManRig rig;
     auto* presets = static_cast<CountingPresetList*>(
-        rig.bridge.adoptModulePresetList(std::make_unique<CountingPresetList>("Presets")));
+        rig.bridge.adoptModulePresetList(std::make_unique<CountingPresetList>("Presets", owner, folder)));
     auto* button = new AM_View_Button(rig.viewMan.get(), {10, 10, 20, 20});
     rig.viewMan->getRootControl()->addChildControl(button, 0xFFFFFFFFu, false);
     rig.viewMan->getRootControl()->setEditMode(false, false);
@@ -93,20 +113,25 @@ TEST(ViewManCommands, AButtonsCommandReachesTheDispatcher) {
     AM_Point inside{15, 15};
     rig.viewMan->handleMouseDown(inside, 0);
     rig.viewMan->handleMouseUp(inside);
-    EXPECT_EQ(presets->calls, (std::map<std::string, int32_t>{{"next", 1}}));
+    EXPECT_TRUE(presets->calls.empty());
+    EXPECT_EQ(owner.loads, (std::vector<std::string>{"a"}));
 }
 
 TEST(ViewManCommands, NextPresetWithAltStepsThroughOneHundredMoreOnTheTicks) {
+    CountingPresetList::LoadingOwner owner;
+    TempFolder folder("commands");
     ViewManRig rig;
-    auto* presets = static_cast<CountingPresetList*>(
-        rig.bridge.adoptModulePresetList(std::make_unique<CountingPresetList>("Presets")));
+    rig.bridge.adoptModulePresetList(std::make_unique<CountingPresetList>("Presets", owner, folder));
     AM_Point outside{5000, 5000};
     rig.viewMan->handleMouseDown(outside, AM_ViewMan::kModifierAlt);
     rig.viewMan->runCommand(code("nepr"), nullptr);
-    EXPECT_EQ(presets->calls["next"], 1);
+    EXPECT_EQ(owner.loads.size(), 1u);
     for (int i = 0; i < 150; ++i)
         rig.viewMan->timerTick();
-    EXPECT_EQ(presets->calls["next"], 101);
+    // Each step loads one preset, wrapping round the three.
+    ASSERT_EQ(owner.loads.size(), 101u);
+    EXPECT_EQ(std::vector<std::string>(owner.loads.begin(), owner.loads.begin() + 4),
+              (std::vector<std::string>{"a", "b", "c", "a"}));
 }
 
 TEST(ViewManCommands, BrowserCommandsTellEveryObjectWithTheListName) {

@@ -92,8 +92,8 @@ TEST(ModulePresetListDuplicate, ACopyIsCountedOnBesideItsSourceKeepsItsMarkAndIs
         SCOPED_TRACE(c.source);
         library.rig.journal.clear();
         const fs::path copy = library.local(c.copy);
-        ASSERT_TRUE(
-            library.list->duplicatePresets(library.items("\\Local\\Pads", {library.local(c.source)})));
+        ASSERT_TRUE(library.list->newFiles().duplicatePresets(
+            library.items("\\Local\\Pads", {library.local(c.source)})));
         EXPECT_EQ(bytesOf(copy), bytesOf(library.local(c.source)));
         EXPECT_EQ(library.rows(copy.stem().string()), copy.stem().string() + "|\\Local\\Pads\n");
         EXPECT_EQ(library.mark(copy), 2);
@@ -104,7 +104,7 @@ TEST(ModulePresetListDuplicate, ACopyIsCountedOnBesideItsSourceKeepsItsMarkAndIs
         EXPECT_EQ(library.selection(), std::vector<fs::path>{copy});
         EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Pads");
     }
-    EXPECT_FALSE(library.list->duplicatePresets({}));
+    EXPECT_FALSE(library.list->newFiles().duplicatePresets({}));
 }
 
 TEST(ModulePresetListDuplicate, ThreeDuplicatesLoadTheFirstCopyAndLeaveAllThreeSelected) {
@@ -127,7 +127,7 @@ TEST(ModulePresetListDuplicate, ThreeDuplicatesLoadTheFirstCopyAndLeaveAllThreeS
             library.list->getRootFolder()->findFolderByPath(c.copyTree, true));
         ASSERT_NE(copyFolder, nullptr);
         library.rig.journal.clear();
-        ASSERT_TRUE(library.list->duplicatePresets(library.items("\\Local\\Pads", sources)));
+        ASSERT_TRUE(library.list->newFiles().duplicatePresets(library.items("\\Local\\Pads", sources)));
         const fs::path into = copyFolder->getDirectory();
         const std::vector<fs::path> copies{into / "Pad 2.h2p", into / "Soft 2.h2p", into / "Warm 2.h2p"};
         EXPECT_EQ(library.list->getCurrentFolderPath(), c.copyTree);
@@ -172,7 +172,7 @@ TEST(ModulePresetListDuplicate, WithTheUserPreferenceCopiesFromOutsideUserGoInto
         ASSERT_TRUE(folder != nullptr && copyFolder != nullptr);
         const fs::path source = folder->getDirectory() / c.source;
         const fs::path copy = copyFolder->getDirectory() / (std::string(c.copy) + ".h2p");
-        ASSERT_TRUE(library.list->duplicatePresets(library.items(c.folder, {source})));
+        ASSERT_TRUE(library.list->newFiles().duplicatePresets(library.items(c.folder, {source})));
         EXPECT_EQ(bytesOf(copy), bytesOf(source));
         EXPECT_EQ(library.rows(c.copy), std::string(c.copy) + "|" + c.copyTree + "\n");
         EXPECT_EQ(library.list->getCurrentFolderPath(), c.copyTree) << "the copy's folder is shown";
@@ -200,7 +200,7 @@ TEST(ModulePresetListDuplicate, ACopyThatCannotBeMadeIsNeitherIndexedNorMarked) 
             ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
         }
         library.rig.boxes.clear();
-        EXPECT_TRUE(library.list->duplicatePresets(items));
+        EXPECT_TRUE(library.list->newFiles().duplicatePresets(items));
         EXPECT_FALSE(fs::exists(fs::symlink_status(library.local("Pads/Pad 2.h2p"))));
         EXPECT_EQ(library.rows("Pad 2"), "");
         ASSERT_EQ(library.rig.boxes.size(), c.told ? 1u : 0u);
@@ -223,10 +223,10 @@ TEST(ModulePresetListDuplicate, UnpackedFilesAreIndexedWithTheirOriginsMarksAndA
     library.rig.messages.clear();
 
     // Fewer origins than paths: the last ones have none.
-    library.list->registerUnpackedPresets({known, library.local("Pads/Fresh.h2p"),
-                                           library.local("Pads/._Fresh.h2p"), library.local("Pads/notes.txt"),
-                                           library.local("Pads/Plain.h2p")},
-                                          {std::nullopt, library.local("Pads/Soft.h2p")});
+    library.list->newFiles().registerUnpackedPresets(
+        {known, library.local("Pads/Fresh.h2p"), library.local("Pads/._Fresh.h2p"),
+         library.local("Pads/notes.txt"), library.local("Pads/Plain.h2p")},
+        {std::nullopt, library.local("Pads/Soft.h2p")});
     EXPECT_EQ(library.id(known), knownId);
     EXPECT_EQ(library.mark(known), 2);
     EXPECT_EQ(library.impl().presetRows().getPresetMeta(knownId).author, "New");
@@ -262,7 +262,7 @@ TEST(ModulePresetListDuplicate, ADroppedFileIsIndexedOnceAndOneReplacingAKnownPr
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(library.list->addDroppedFile(c.path), c.answer);
+        EXPECT_EQ(library.list->newFiles().addDroppedFile(c.path), c.answer);
         EXPECT_EQ(library.rows(c.path.stem().string()), c.row);
     }
     EXPECT_EQ(library.id(soft), softId);

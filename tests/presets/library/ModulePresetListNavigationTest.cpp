@@ -80,7 +80,8 @@ TEST(ModulePresetListNavigation, NextAndPreviousRunOnThroughTheFoldersAndWrapAro
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.next ? "next from " : "previous from ") + c.from);
         library.loadCurrent(c.factory ? library.factory(c.from) : library.local(c.from));
-        const int answer = c.next ? library.list->loadNextPreset() : library.list->loadPreviousPreset();
+        const int answer = c.next ? library.list->navigation().loadNextPreset()
+                                  : library.list->navigation().loadPreviousPreset();
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(library.loads(), std::vector<std::string>{c.loaded});
         EXPECT_EQ(library.list->getCurrentPresetName() + library.list->getCurrentPresetExtension(), c.loaded);
@@ -92,7 +93,7 @@ TEST(ModulePresetListNavigation, WithEmptyLocalAndUserFoldersNextWrapsToTheFacto
     SteppingLibrary library(false);
     ASSERT_TRUE(library.ready);
     library.loadCurrent(library.factory("Dub/f2.h2p"));
-    EXPECT_EQ(library.list->loadNextPreset(), -1);
+    EXPECT_EQ(library.list->navigation().loadNextPreset(), -1);
     EXPECT_EQ(library.loads(), std::vector<std::string>{"f1.h2p"});
 }
 
@@ -100,7 +101,7 @@ TEST(ModulePresetListNavigation, PastTheLastDomainFolderNextStepsIntoTheFoldersT
     SteppingLibrary library(true, true);
     ASSERT_TRUE(library.ready);
     library.loadCurrent(library.factory("Dub/f2.h2p"));
-    EXPECT_EQ(library.list->loadNextPreset(), 0);
+    EXPECT_EQ(library.list->navigation().loadNextPreset(), 0);
     EXPECT_EQ(library.loads(), std::vector<std::string>{"a1.h2p"}) << "the first of a listing by name";
     PresetFolder* shown = library.list->getCurrentFolder();
     ASSERT_NE(shown, nullptr);
@@ -118,8 +119,8 @@ TEST(ModulePresetListNavigation, ADatabaseThatIsNotUsableLoadsNothing) {
                              library.rig.data / "Data/Wendelgram.nksmap", {});
     ASSERT_EQ(follower->getImpl().getState(), AM_Presets::DatabaseState::lockedElsewhere);
     library.list->attachDatabase(follower);
-    EXPECT_EQ(library.list->loadNextPreset(), -1);
-    EXPECT_EQ(library.list->loadPreviousPreset(), -1);
+    EXPECT_EQ(library.list->navigation().loadNextPreset(), -1);
+    EXPECT_EQ(library.list->navigation().loadPreviousPreset(), -1);
     EXPECT_TRUE(library.loads().empty());
 }
 
@@ -157,21 +158,21 @@ TEST(ModulePresetListNavigation, APathLookupWithoutTheFolderFindsASameNamedPrese
     ASSERT_EQ(library.list->getPresets().size(), 2u);
 
     const fs::path elsewhere = library.local("A/a1.h2p");
-    EXPECT_EQ(library.list->findPresetByPath(elsewhere), nullptr) << "the directory differs";
-    const auto [item, index] = library.list->findPresetIndexByPath(elsewhere);
+    EXPECT_EQ(library.list->navigation().findPresetByPath(elsewhere), nullptr) << "the directory differs";
+    const auto [item, index] = library.list->navigation().findPresetIndexByPath(elsewhere);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(item->getPath(), library.local("B/a1.h2p"));
-    EXPECT_EQ(library.list->findPresetByPath(library.local("B/a1.h2p")), item);
-    EXPECT_EQ(library.list->findPresetIndexByPath(library.local("B/none.h2p")).second, -1);
+    EXPECT_EQ(library.list->navigation().findPresetByPath(library.local("B/a1.h2p")), item);
+    EXPECT_EQ(library.list->navigation().findPresetIndexByPath(library.local("B/none.h2p")).second, -1);
 
     // Folders of the tree and the files in them count; a file of another kind or outside does not.
     std::ofstream(library.local("B/notes.txt")) << "x";
     const auto native = [](const fs::path& file) { return file.extension() == ".h2p"; };
-    EXPECT_EQ(library.list->countKnownPaths({library.local("A"), library.local("B/b1.h2p"),
-                                             library.local("B/notes.txt"), library.rig.home.path(),
-                                             library.local("Gone")},
-                                            native),
+    EXPECT_EQ(library.list->navigation().countKnownPaths({library.local("A"), library.local("B/b1.h2p"),
+                                                          library.local("B/notes.txt"),
+                                                          library.rig.home.path(), library.local("Gone")},
+                                                         native),
               2);
 }
 
@@ -195,7 +196,7 @@ TEST(ModulePresetListNavigation, TheFolderMenuListsTheDisplayFoldersSubtreeThenT
 
     const auto rows = [&list](bool all) {
         std::vector<std::pair<int, std::string>> found;
-        for (const PresetFolderMenuEntry& entry : list->getFolderMenuEntries(all))
+        for (const PresetFolderMenuEntry& entry : list->navigation().getFolderMenuEntries(all))
             found.emplace_back(entry.level, entry.folder->getPath());
         return found;
     };

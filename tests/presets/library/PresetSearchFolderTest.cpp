@@ -286,7 +286,7 @@ TEST(PresetSearchFolder, SteppingPastTheEndOfASearchResultTellsTheBrowser) {
     ASSERT_EQ(library.list->getPresets().size(), 1u);
     library.list->loadPreset(library.list->getPresets().front());
     library.rig.messages.clear();
-    library.list->loadNextPreset();
+    library.list->navigation().loadNextPreset();
     std::vector<int32_t> told;
     for (const auto& message : library.rig.messages)
         if (message.message == AM_PresetListMessage::kSearchResultLeft ||

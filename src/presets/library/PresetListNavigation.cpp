@@ -1,13 +1,16 @@
 // Stepping from preset to preset through the whole folder tree, and the lookups of listed presets and of
 // the folder menu's rows.
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <tuple>
 
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListNavigation.h"
 #include "presets/library/PresetSearchFolder.h"
 
 namespace {
@@ -18,108 +21,113 @@ bool isFileFolder(PresetFolder* folder) {
 
 } // namespace
 
-bool ModulePresetList::isCurrentPresetListed() const {
+bool PresetListNavigation::isCurrentPresetListed() const {
+    const std::optional<int64_t> currentPresetId = list.getCurrentPresetId();
     if (!currentPresetId) return false;
-    return std::any_of(presets.begin(), presets.end(), [this](const PresetListItem& item) {
+    return std::any_of(presets.begin(), presets.end(), [&currentPresetId](const PresetListItem& item) {
         return item.getEntry() != nullptr && item.getEntry()->presetID == *currentPresetId;
     });
 }
 
 // A walk asks each folder for its count before it lists it: stepping over a thousand empty folders costs
 // a thousand count queries, not a thousand listings with their notices.
-int ModulePresetList::loadNextPreset() {
-    if (database && !isDatabaseUsable()) return -1;
-    const std::lock_guard<std::recursive_mutex> lock(listMutex);
+int PresetListNavigation::loadNextPreset() {
+    if (list.hasDatabase() && !list.isDatabaseUsable()) return -1;
+    const std::lock_guard<std::recursive_mutex> lock(list.getListMutex());
+    PresetRootFolder* rootFolder = list.getRootFolder();
     if (rootFolder == nullptr) return -1;
-    PresetFolder* presetFolder = currentPresetFolderPath.empty()
+    PresetFolder* presetFolder = list.getCurrentPresetFolderPath().empty()
                                      ? nullptr
-                                     : rootFolder->findFolderByPath(currentPresetFolderPath, false);
+                                     : rootFolder->findFolderByPath(list.getCurrentPresetFolderPath(), false);
     if (presetFolder != nullptr) {
-        if (!isCurrentPresetListed()) showFolder(presetFolder, false);
-        auto [item, index] = findCurrentPreset();
+        if (!isCurrentPresetListed()) list.showFolder(presetFolder, false);
+        auto [item, index] = list.findCurrentPreset();
         if (item != nullptr) {
-            if (PresetFolder* current = getCurrentFolder();
+            if (PresetFolder* current = list.getCurrentFolder();
                 current != nullptr && item->getFolder() != current) {
-                showFolder(current, false);
-                std::tie(item, index) = findCurrentPreset();
+                list.showFolder(current, false);
+                std::tie(item, index) = list.findCurrentPreset();
             }
             if (item != nullptr && static_cast<std::size_t>(index) + 1 < presets.size()) {
-                loadPreset(presets[static_cast<std::size_t>(index) + 1]);
+                list.loadPreset(presets[static_cast<std::size_t>(index) + 1]);
                 return index + 1;
             }
-            PresetFolder* from = getCurrentFolder() != nullptr ? getCurrentFolder() : presetFolder;
+            PresetFolder* from = list.getCurrentFolder() != nullptr ? list.getCurrentFolder() : presetFolder;
             // The browser drops the search whose result the step leaves.
             if (dynamic_cast<PresetSearchItemFolder*>(from) != nullptr) {
-                notifyBrowser(AM_PresetListMessage::kSearchResultLeft);
-                notifyBrowser(AM_PresetListMessage::kFolderShown);
+                list.notifyBrowser(AM_PresetListMessage::kSearchResultLeft);
+                list.notifyBrowser(AM_PresetListMessage::kFolderShown);
             }
             for (PresetFolder* folder = from->next(true); folder != nullptr; folder = folder->next(true)) {
                 if (!folder->hasPresets()) continue;
-                showFolder(folder, true);
+                list.showFolder(folder, true);
                 if (presets.empty()) continue;
-                loadPreset(presets.front());
+                list.loadPreset(presets.front());
                 return 0;
             }
-            showFolder(rootFolder->findFolderByName("Local", true), true);
+            list.showFolder(list.getRootFolder()->findFolderByName("Local", true), true);
         }
     }
-    if (PresetListItem* first = firstLocalPreset()) loadPreset(*first);
+    if (PresetListItem* first = firstLocalPreset()) list.loadPreset(*first);
     return -1;
 }
 
-int ModulePresetList::loadPreviousPreset() {
-    if (database && !isDatabaseUsable()) return -1;
-    const std::lock_guard<std::recursive_mutex> lock(listMutex);
+int PresetListNavigation::loadPreviousPreset() {
+    if (list.hasDatabase() && !list.isDatabaseUsable()) return -1;
+    const std::lock_guard<std::recursive_mutex> lock(list.getListMutex());
+    PresetRootFolder* rootFolder = list.getRootFolder();
     if (rootFolder == nullptr) return -1;
-    PresetFolder* presetFolder = currentPresetFolderPath.empty()
+    PresetFolder* presetFolder = list.getCurrentPresetFolderPath().empty()
                                      ? nullptr
-                                     : rootFolder->findFolderByPath(currentPresetFolderPath, false);
+                                     : rootFolder->findFolderByPath(list.getCurrentPresetFolderPath(), false);
     bool currentFound = false;
     if (presetFolder != nullptr) {
-        if (!isCurrentPresetListed()) showFolder(presetFolder, false);
-        auto [item, index] = findCurrentPreset();
+        if (!isCurrentPresetListed()) list.showFolder(presetFolder, false);
+        auto [item, index] = list.findCurrentPreset();
         if (item != nullptr) {
             currentFound = true;
-            if (PresetFolder* current = getCurrentFolder();
+            if (PresetFolder* current = list.getCurrentFolder();
                 current != nullptr && item->getFolder() != current) {
-                showFolder(current, false);
-                std::tie(item, index) = findCurrentPreset();
+                list.showFolder(current, false);
+                std::tie(item, index) = list.findCurrentPreset();
             }
             if (item != nullptr && index > 0) {
-                loadPreset(presets[static_cast<std::size_t>(index) - 1]);
+                list.loadPreset(presets[static_cast<std::size_t>(index) - 1]);
                 return index - 1;
             }
-            PresetFolder* from = getCurrentFolder() != nullptr ? getCurrentFolder() : presetFolder;
+            PresetFolder* from = list.getCurrentFolder() != nullptr ? list.getCurrentFolder() : presetFolder;
             for (PresetFolder* folder = from->previous(true); folder != nullptr;
                  folder = folder->previous(true)) {
                 if (!folder->hasPresets()) continue;
-                showFolder(folder, true);
+                list.showFolder(folder, true);
                 if (presets.empty()) continue;
-                loadPreset(presets.back());
+                list.loadPreset(presets.back());
                 return static_cast<int>(presets.size()) - 1;
             }
         }
     }
-    if (PresetListItem* last = lastPresetInTree(!currentFound)) loadPreset(*last);
+    if (PresetListItem* last = lastPresetInTree(!currentFound)) list.loadPreset(*last);
     return -1;
 }
 
-PresetListItem* ModulePresetList::firstLocalPreset() {
+PresetListItem* PresetListNavigation::firstLocalPreset() {
+    PresetRootFolder* rootFolder = list.getRootFolder();
     if (rootFolder == nullptr) return nullptr;
     for (PresetFolder* folder = rootFolder->findFolderByName("Local", true);
          folder != nullptr && isFileFolder(folder); folder = folder->next(true)) {
         if (!folder->hasPresets()) continue;
-        showFolder(folder, true);
+        list.showFolder(folder, true);
         if (!presets.empty()) return &presets.front();
     }
     return nullptr;
 }
 
-PresetListItem* ModulePresetList::lastPresetInTree(bool fileFoldersOnly) {
+PresetListItem* PresetListNavigation::lastPresetInTree(bool fileFoldersOnly) {
+    PresetRootFolder* rootFolder = list.getRootFolder();
     if (rootFolder == nullptr) return nullptr;
-    PresetFolder* folder = currentPresetFolderPath.empty()
+    PresetFolder* folder = list.getCurrentPresetFolderPath().empty()
                                ? nullptr
-                               : rootFolder->findFolderByPath(currentPresetFolderPath, false);
+                               : rootFolder->findFolderByPath(list.getCurrentPresetFolderPath(), false);
     if (folder == nullptr) folder = rootFolder->findFolderByName("Local", true);
     if (folder == nullptr) return nullptr;
     for (PresetFolder* after = folder->next(true); after != nullptr; after = after->next(true)) {
@@ -128,7 +136,7 @@ PresetListItem* ModulePresetList::lastPresetInTree(bool fileFoldersOnly) {
     }
     for (; folder != nullptr; folder = folder->previous(true)) {
         if (!folder->hasPresets()) continue;
-        showFolder(folder, true);
+        list.showFolder(folder, true);
         if (!presets.empty()) return &presets.back();
     }
     return nullptr;
@@ -136,7 +144,7 @@ PresetListItem* ModulePresetList::lastPresetInTree(bool fileFoldersOnly) {
 
 // ---- Lookups
 
-PresetListItem* ModulePresetList::findPresetByPath(const std::filesystem::path& path) {
+PresetListItem* PresetListNavigation::findPresetByPath(const std::filesystem::path& path) {
     const std::filesystem::path stem = path.stem();
     const std::filesystem::path extension = path.extension();
     const std::filesystem::path directory = path.parent_path();
@@ -149,7 +157,8 @@ PresetListItem* ModulePresetList::findPresetByPath(const std::filesystem::path& 
     return nullptr;
 }
 
-std::pair<PresetListItem*, int> ModulePresetList::findPresetIndexByPath(const std::filesystem::path& path) {
+std::pair<PresetListItem*, int>
+PresetListNavigation::findPresetIndexByPath(const std::filesystem::path& path) {
     const std::filesystem::path stem = path.stem();
     const std::filesystem::path extension = path.extension();
     for (std::size_t index = 0; index < presets.size(); ++index) {
@@ -161,8 +170,9 @@ std::pair<PresetListItem*, int> ModulePresetList::findPresetIndexByPath(const st
     return {nullptr, -1};
 }
 
-int ModulePresetList::countKnownPaths(const std::vector<std::filesystem::path>& paths,
-                                      const std::function<bool(const std::filesystem::path&)>& accepts) {
+int PresetListNavigation::countKnownPaths(const std::vector<std::filesystem::path>& paths,
+                                          const std::function<bool(const std::filesystem::path&)>& accepts) {
+    PresetRootFolder* rootFolder = list.getRootFolder();
     if (rootFolder == nullptr) return 0;
     int known = 0;
     for (const std::filesystem::path& path : paths) {
@@ -178,15 +188,16 @@ int ModulePresetList::countKnownPaths(const std::vector<std::filesystem::path>& 
     return known;
 }
 
-std::vector<PresetFolderMenuEntry> ModulePresetList::getFolderMenuEntries(bool all) {
+std::vector<PresetFolderMenuEntry> PresetListNavigation::getFolderMenuEntries(bool all) {
     std::vector<PresetFolderMenuEntry> entries;
+    PresetRootFolder* rootFolder = list.getRootFolder();
     if (rootFolder == nullptr) return entries;
-    PresetFolder* display = displayFolderPath == rootFolder->getPath()
-                                ? rootFolder.get()
-                                : rootFolder->findFolderByPath(displayFolderPath, false);
+    PresetFolder* display = list.getDisplayFolderPath() == rootFolder->getPath()
+                                ? rootFolder
+                                : rootFolder->findFolderByPath(list.getDisplayFolderPath(), false);
     if (display == nullptr) return entries;
     if (!display->isExpanded()) display->setExpanded(true);
-    const bool withJunk = showsJunk();
+    const bool withJunk = list.showsJunk();
     const auto listed = [withJunk](PresetFolder* folder) { return withJunk || folder->getName() != "Junk"; };
     const int base = display->getLevel();
     for (PresetFolder* folder = display->next(all); folder != nullptr && folder->getLevel() > base;

@@ -19,6 +19,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetNewFiles.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ bool copyDuplicateFile(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& items) {
+bool PresetNewFiles::duplicatePresets(const std::vector<PresetListItem*>& items) {
     if (items.empty()) return false;
     std::vector<DuplicateSource> sources;
     for (const PresetListItem* item : items)
@@ -74,12 +75,13 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& item
             const AM_Presets::PresetEntry& entry = *item->getEntry();
             sources.push_back({entry.fsFolder, entry.name, entry.extension, entry.dbFolder, entry.presetID});
         }
-    PresetFileFolder* user = duplicateUserFolder(*this);
-    const int limit = maxNameLength > 0 ? maxNameLength : INT_MAX;
+    PresetFileFolder* user = duplicateUserFolder(list);
+    const int limit = list.getMaxNameLength() > 0 ? list.getMaxNameLength() : INT_MAX;
     std::vector<fs::path> targets;
     PresetFileFolder* targetsFolder = nullptr;
     bool oneFolder = true;
     for (const DuplicateSource& source : sources) {
+        PresetRootFolder* rootFolder = list.getRootFolder();
         auto* sourceFolder =
             rootFolder != nullptr
                 ? dynamic_cast<PresetFileFolder*>(rootFolder->findFolderByPath(source.treePath, true))
@@ -98,46 +100,47 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& item
         const fs::path from = AM_STD::buildFilePath(source.directory, source.name, source.extension);
         // Only a whole copy is indexed and marked: a failed copy must not bring the source's mark to a
         // file that was there before, or to nothing.
-        if (checkFileExists(from, true) && copyDuplicateFile(from, target) && database) {
-            const auto [added, id] = databaseView().rows().addPresetFileByName(
+        if (list.checkFileExists(from, true) && copyDuplicateFile(from, target) && list.hasDatabase()) {
+            const auto [added, id] = list.databaseView().rows().addPresetFileByName(
                 target.parent_path(), target.stem().string(), target.extension().string());
-            if (added) database->copyFavouriteMark(source.presetId, id);
+            if (added) list.getDatabase()->copyFavouriteMark(source.presetId, id);
         }
         targets.push_back(target);
     }
-    fileOps().announceFoldersChanged();
+    list.fileOps().announceFoldersChanged();
     // The copies' folder is shown before anything is loaded or selected: only listed items can be, and
     // copies that went into "User" are not in the folder shown so far.
-    auto* current = dynamic_cast<PresetFileFolder*>(getCurrentFolder());
+    auto* current = dynamic_cast<PresetFileFolder*>(list.getCurrentFolder());
     if (oneFolder && targetsFolder != nullptr && current != nullptr && current->exists())
-        showFolder(targetsFolder, false);
+        list.showFolder(targetsFolder, false);
     else
-        reloadCurrentFolder(false);
+        list.reloadCurrentFolder(false);
     selection.clear();
-    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+    list.notifyBrowser(AM_PresetListMessage::kSelectionChanged);
     bool loaded = false;
     for (const fs::path& target : targets) {
-        PresetListItem* item = findPresetItem(target);
+        PresetListItem* item = list.findPresetItem(target);
         if (item == nullptr) continue;
         if (!loaded) {
-            loadPreset(*item);
+            list.loadPreset(*item);
             loaded = true;
             continue;
         }
         selection.add(target);
-        notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+        list.notifyBrowser(AM_PresetListMessage::kSelectionChanged);
     }
     return true;
 }
 
-void ModulePresetList::registerUnpackedPresets(const std::vector<fs::path>& paths,
-                                               const std::vector<std::optional<fs::path>>& origins) {
-    if (database) {
-        const AM_Presets::DatabaseView view = databaseView();
+void PresetNewFiles::registerUnpackedPresets(const std::vector<fs::path>& paths,
+                                             const std::vector<std::optional<fs::path>>& origins) {
+    if (list.hasDatabase()) {
+        AM_Presets::Database& database = *list.getDatabase();
+        const AM_Presets::DatabaseView view = list.databaseView();
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const fs::path& path = paths[i];
             if (const std::optional<int64_t> known = view.rows().getPresetID(path)) {
-                database->reloadPreset(*known, path);
+                database.reloadPreset(*known, path);
                 continue;
             }
             if (!PresetFolder::isPresetFileExtension(path) || !AM_Presets::isNotAppleDoubleFile(path))
@@ -147,34 +150,35 @@ void ModulePresetList::registerUnpackedPresets(const std::vector<fs::path>& path
             // The drag source may name fewer origins than files: the others have none.
             if (!added || i >= origins.size() || !origins[i]) continue;
             if (const std::optional<int64_t> origin = view.rows().getPresetID(*origins[i]))
-                database->copyFavouriteMark(*origin, id);
+                database.copyFavouriteMark(*origin, id);
         }
     }
-    fileOps().announceFoldersChanged();
+    list.fileOps().announceFoldersChanged();
 }
 
-bool ModulePresetList::addDroppedFile(const fs::path& path) {
+bool PresetNewFiles::addDroppedFile(const fs::path& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return false;
-    if (!database || !PresetFolder::isPresetFileExtension(path) || !AM_Presets::isNotAppleDoubleFile(path))
+    if (!list.hasDatabase() || !PresetFolder::isPresetFileExtension(path) ||
+        !AM_Presets::isNotAppleDoubleFile(path))
         return true;
     // A file dropped over a preset of the same name replaces it: it stays that preset, under its ID and
     // with its marks, rather than becoming a second row for the same file.
-    if (const std::optional<int64_t> known = databaseView().rows().getPresetID(path))
-        database->reloadPreset(*known, path);
+    const AM_Presets::DatabaseView view = list.databaseView();
+    if (const std::optional<int64_t> known = view.rows().getPresetID(path))
+        list.getDatabase()->reloadPreset(*known, path);
     else
-        databaseView().rows().addPresetFileByName(path.parent_path(), path.stem().string(),
-                                                  path.extension().string());
+        view.rows().addPresetFileByName(path.parent_path(), path.stem().string(), path.extension().string());
     return true;
 }
 
-std::optional<fs::path> ModulePresetList::copyFileIntoFolder(const fs::path& file, PresetFileFolder& folder) {
-    const int limit = maxNameLength > 0 ? maxNameLength : INT_MAX;
+std::optional<fs::path> PresetNewFiles::copyFileIntoFolder(const fs::path& file, PresetFileFolder& folder) {
+    const int limit = list.getMaxNameLength() > 0 ? list.getMaxNameLength() : INT_MAX;
     const fs::path target = AM_STD::uniqueCountedPath(folder.getDirectory(), file.stem().string(), limit,
                                                       file.extension().string());
-    if (!checkFileExists(file, true) || !copyDuplicateFile(file, target)) return std::nullopt;
+    if (!list.checkFileExists(file, true) || !copyDuplicateFile(file, target)) return std::nullopt;
     addDroppedFile(target);
-    fileOps().announceFoldersChanged();
-    reloadCurrentFolder(false);
+    list.fileOps().announceFoldersChanged();
+    list.reloadCurrentFolder(false);
     return target;
 }
