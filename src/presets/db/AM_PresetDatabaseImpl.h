@@ -58,10 +58,10 @@ namespace AM_Presets {
 class Database;
 
 // The parts it holds reach it only through the interfaces of AM_DatabaseServices.h, which it implements.
-class DatabaseImpl : private DatabaseConnections,
-                     private DatabaseNotices,
-                     private DatabaseFolderTrees,
-                     private DatabaseStatementSlots {
+class DatabaseImpl final : private DatabaseConnections,
+                           private DatabaseNotices,
+                           private DatabaseFolderTrees,
+                           private DatabaseStatementSlots {
 public:
     // Opens the connection on `databasePath` (":memory:" for a private in-memory database) with foreign
     // keys off and synchronous EXTRA; open puts the file in the WAL journal mode. Nothing is locked or
