@@ -131,14 +131,14 @@ void ModulePresetList::applyMetaValueRename(int field, const std::string& oldVal
         presetsWithValue(view, field, oldValue, true, std::nullopt);
     view.rows().updateBankName(field, newValue, oldValue);
     for (const AM_Presets::PresetEntry& entry : changed)
-        if (entry.extension == ".h2p") rewriteMetaOfPreset(entry.presetID);
+        if (entry.extension == ".h2p") presetTags.rewriteMetaOfPreset(entry.presetID);
     // Built piece by piece: GCC 12 at -O3 warns wrongly about the copy in `"\\" + std::string`.
     std::string branch = "\\";
     branch += presetFieldName(field);
     branch += '\\';
     for (std::string* treePath : {&displayFolderPath, &currentFolderPath, &currentPresetFolderPath})
         *treePath = followRenamedValue(*treePath, branch, oldValue, newValue);
-    refreshCurrentPresetMeta();
+    presetTags.refreshCurrentPresetMeta();
     database->notifyPresetFieldChanged(field);
 }
 
@@ -163,9 +163,9 @@ void ModulePresetList::applyMetaFieldAssignment(int field, const std::vector<std
     const AM_Presets::DatabaseView view = databaseView();
     for (const AM_Presets::PresetEntry& entry : collectKnownH2pPresets(view, paths)) {
         view.rows().setPresetField(entry.presetID, field, value);
-        rewriteMetaOfPreset(entry.presetID);
+        presetTags.rewriteMetaOfPreset(entry.presetID);
     }
-    refreshCurrentPresetMeta();
+    presetTags.refreshCurrentPresetMeta();
     database->notifyPresetFieldChanged(field);
 }
 
@@ -181,8 +181,8 @@ int ModulePresetList::setMetaField(const std::vector<std::filesystem::path>& pat
         view.rows().setPresetField(*id, field, value);
         ++changed;
     }
-    rewriteMetaOfFiles(paths);
-    refreshCurrentPresetMeta();
+    presetTags.rewriteMetaOfFiles(paths);
+    presetTags.refreshCurrentPresetMeta();
     database->notifyPresetFieldChanged(field);
     return changed;
 }
