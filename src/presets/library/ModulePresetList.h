@@ -23,6 +23,7 @@
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
+#include "presets/library/PresetListMetaValues.h"
 #include "presets/library/PresetListTags.h"
 #include "presets/library/PresetSelection.h"
 
@@ -97,7 +98,8 @@ struct PresetListFlags {
 class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate,
                          public AM_TimerClient,
                          public AM_FilesystemObserver::Listener,
-                         private PresetListTags::List {
+                         private PresetListTags::List,
+                         private PresetListMetaValues::List {
 public:
     // `owner` may be null (no tick, no messages, default preferences). The current preset starts as "..."
     // with the extension "host": the state came from the host, not from a file. The folder tree is made
@@ -454,23 +456,6 @@ public:
     // it (absolute levels). "Junk" only with "ShowJunk". Expands the display folder.
     std::vector<PresetFolderMenuEntry> getFolderMenuEntries(bool all);
 
-    // ---- Author (field 1) and bank (field 7) values (ModulePresetList_MetaValues.cpp). [GUI thread]
-    // Renames the value in the whole database and in the header of every ".h2p" preset that had it; the
-    // list's folder paths under the field's branch that end in the old value follow. When presets in the
-    // display folder have the new value already, the user is asked ("Cancel" or "Merge"); the rename
-    // continues once the answer comes. True when renamed now; false for another field, without a ready
-    // database, on "Cancel", and while the question waits.
-    bool renameMetaValue(int field, const std::string& oldValue, const std::string& newValue);
-    // Gives the ".h2p" presets at or below `paths` the value (asking first with `ask` when presets in the
-    // display folder have it: "Cancel" or "Add"). True when assigned now; false as renameMetaValue.
-    bool assignMetaField(int field, const std::vector<std::filesystem::path>& paths, const std::string& value,
-                         bool ask);
-    // Sets the field of the ".h2p" preset of every path the database knows (the empty value removes it)
-    // and rewrites their headers; answers their number.
-    int setMetaField(const std::vector<std::filesystem::path>& paths, int field, const std::string& value);
-    // Indexes `file` again under the preset's ID; its marks stay.
-    void reindexPreset(int64_t presetId, const std::filesystem::path& file);
-
     // ---- Consolidation (PresetConsolidation.h), ticked by the list, and favourites import. [GUI thread]
     PresetConsolidation& getConsolidation() { return *consolidation; }
     // Applies a favourites file of this product to the favourite marks (with `singleMark`, as the mark
@@ -570,6 +555,8 @@ public:
     virtual void toggleTagInspector();
     // The tags of the list's presets. [GUI thread]
     PresetListTags& tags() { return presetTags; }
+    // The author and bank values of the list's presets. [GUI thread]
+    PresetListMetaValues& metaValues() { return presetMetaValues; }
 
 private:
     void requestRefresh();
@@ -666,10 +653,6 @@ private:
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
     // Declared after the tree: its run, which points to folders, goes first.
     std::unique_ptr<PresetConsolidation> consolidation;
-    // What renameMetaValue and assignMetaField do once the question, if any, was answered.
-    void applyMetaValueRename(int field, const std::string& oldValue, const std::string& newValue);
-    void applyMetaFieldAssignment(int field, const std::vector<std::filesystem::path>& paths,
-                                  const std::string& value);
     // The saves' steps (ModulePresetList_Save.cpp).
     struct SaveRequest;
     enum class ExistingFileAnswer { none, backup, overwrite };
@@ -698,4 +681,9 @@ private:
     bool tagsDatabaseUsable() const override { return isDatabaseUsable(); }
     std::optional<int64_t> tagsCurrentPresetId() const override { return currentPresetId; }
     PresetListTags presetTags{*this, owner, database};
+    std::array<std::string*, 3> metaFolderPaths() override {
+        return {&displayFolderPath, &currentFolderPath, &currentPresetFolderPath};
+    }
+    bool metaShowsJunk() const override { return showsJunk(); }
+    PresetListMetaValues presetMetaValues{*this, presetTags, database};
 };

@@ -327,7 +327,7 @@ void ModulePresetList::indexSavedPreset(const SaveRequest& request, PresetFileFo
     std::optional<int64_t> savedId = existingId;
     if (database) {
         if (existingId) {
-            reindexPreset(*existingId, path);
+            presetMetaValues.reindexPreset(*existingId, path);
         } else if (const auto [id, added] = databaseView().rows().addPresetFile(path); added && id != 0) {
             savedId = id;
         }

@@ -88,7 +88,7 @@ TEST(ModulePresetListTags, SettingATagFollowsTheRulesOfItsGroupAndKeepsFileAndMe
     // What the header carries survives a new reading of the file.
     const int64_t p1 = library.id("Tags/p1.h2p");
     library.impl().presetRows().removeTagsInRange(p1, 0, std::numeric_limits<int64_t>::max());
-    list.reindexPreset(p1, library.file("Tags/p1.h2p"));
+    list.metaValues().reindexPreset(p1, library.file("Tags/p1.h2p"));
     EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), (std::vector<int64_t>{tape, feature, even + 1}));
 
     EXPECT_EQ(
