@@ -111,7 +111,7 @@ void AM_View_PresetInspector::showTagMenu(AM_Point point, const std::string& tag
     AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
     if (list == nullptr || services == nullptr || !list->getCurrentPresetId()) return;
     const bool ready = list->hasDatabase() && list->isDatabaseReady();
-    const InspectorTagAccess access{ready, list->canTagPreset(*list->getCurrentPresetId())};
+    const InspectorTagAccess access{ready, list->tags().canTagPreset(*list->getCurrentPresetId())};
     AM_Menu::Menu menu;
     if (isTag) {
         menu.addAction(fmt::format("Remove Tag '{tagName}'", fmt::arg("tagName", tagName)),
@@ -154,7 +154,7 @@ void AM_View_PresetInspector::removeTag(int64_t tag) {
     ModulePresetList* list = presetList();
     if (list == nullptr || !list->getCurrentPresetId()) return;
     refreshSuspended = true;
-    list->removePresetTag(*list->getCurrentPresetId(), tag, true);
+    list->tags().removePresetTag(*list->getCurrentPresetId(), tag, true);
     refreshSuspended = false;
     refreshPending = true;
     pendingTagID = tag;
@@ -165,7 +165,7 @@ void AM_View_PresetInspector::setTag(int64_t tag) {
     if (list == nullptr || !list->getCurrentPresetId()) return;
     refreshSuspended = true;
     // The list applies the group rules and tells the user of a refusal itself.
-    list->setPresetTag(*list->getCurrentPresetId(), tag, 2);
+    list->tags().setPresetTag(*list->getCurrentPresetId(), tag, 2);
     refreshSuspended = false;
     refreshPending = true;
     pendingTagID = tag;

@@ -366,7 +366,7 @@ void AM_View_PresetTagger::takeOut(int64_t tag) {
 
 void AM_View_PresetTagger::addToPreset(ModulePresetList& list, int64_t tag) {
     const std::optional<int64_t> preset = list.getCurrentPresetId();
-    if (!preset || list.addPresetTag(*preset, tag, 2)) return;
+    if (!preset || list.tags().addPresetTag(*preset, tag, 2)) return;
     takeOut(tag);
     if (AM_ViewControlHost* host = getControlHost())
         host->showPresetListMessageBox(kRefusedTitle, kRefusedText);
@@ -374,7 +374,7 @@ void AM_View_PresetTagger::addToPreset(ModulePresetList& list, int64_t tag) {
 
 void AM_View_PresetTagger::removeFromPreset(ModulePresetList& list, int64_t tag, bool update) {
     if (const std::optional<int64_t> preset = list.getCurrentPresetId())
-        list.removePresetTag(*preset, tag, update);
+        list.tags().removePresetTag(*preset, tag, update);
 }
 
 // ---- Drawing

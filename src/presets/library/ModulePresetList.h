@@ -25,8 +25,10 @@
 #include "presets/library/PresetListConversion.h"
 #include "presets/library/PresetListFileOps.h"
 #include "presets/library/PresetListItem.h"
+#include "presets/library/PresetListMetaValues.h"
 #include "presets/library/PresetListNavigation.h"
 #include "presets/library/PresetListSaving.h"
+#include "presets/library/PresetListTags.h"
 #include "presets/library/PresetNewFiles.h"
 #include "presets/library/PresetSelection.h"
 
@@ -94,7 +96,9 @@ class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate,
                          public AM_TimerClient,
                          public AM_FilesystemObserver::Listener,
                          private PresetListSaving::List,
-                         private PresetListFileOps::List {
+                         private PresetListFileOps::List,
+                         private PresetListTags::List,
+                         private PresetListMetaValues::List {
 public:
     // `owner` may be null (no tick, no messages, default preferences). The current preset starts as "..."
     // with the extension "host": the state came from the host, not from a file. The folder tree is made
@@ -361,65 +365,6 @@ public:
     void setCurrentPreset(const char* presetName, const char* extension,
                           std::optional<int64_t> presetId = std::nullopt);
 
-    // ---- Tags of presets (ModulePresetList_Tags.cpp). [GUI thread]
-    // Adds the tag in the database; false when it refuses (the category-tag limit). Mode 0 does only that,
-    // mode 1 also rewrites the preset file's header, mode 2 also refreshes the current preset's tag texts
-    // and tells every list of the database that tags changed.
-    bool addPresetTag(int64_t presetId, int64_t tagId, int mode);
-    // Sets a tag of an ".h2p" preset with a ready database (else false) by the rules of its group: a tag of
-    // a pair group replaces its partner; with the catalogue's displaysGroups a sub-group's first (generic)
-    // tag replaces the sub-group's other tags and another tag replaces the generic one. Then addPresetTag;
-    // when that fails in mode 2 the user is told.
-    bool setPresetTag(int64_t presetId, int64_t tagId, int mode);
-    // Whether setPresetTag can tag the preset: a ready database and an ".h2p" file, the one kind whose
-    // header keeps tags. GUI thread.
-    bool canTagPreset(int64_t presetId) const;
-    // Removes the tag; with `update` also rewrites the header and tells as addPresetTag's mode 2 does.
-    void removePresetTag(int64_t presetId, int64_t tagId, bool update);
-    // setPresetTag (mode 1) on the ".h2p" preset of every path the database knows; the user is told of
-    // presets that were at the category-tag limit. Answers the number of presets tried.
-    int setTagOnPresets(const std::vector<std::filesystem::path>& paths, int64_t tagId);
-    // Removes the tags first..last from the ".h2p" preset of every path the database knows; with `update`
-    // rewrites their headers and tells. Answers the number of presets changed.
-    int removeTagRangeFromPresets(const std::vector<std::filesystem::path>& paths, int64_t first,
-                                  int64_t last, bool update);
-    // With a ready database, the paths whose preset has the tag; else 0.
-    int countPresetsWithTag(const std::vector<std::filesystem::path>& paths, int64_t tagId);
-    // The engine's texts of the current preset's meta data (core texts, names joined by ", "): the one of
-    // the tag's top-level group, "MetaCat" (the sub-groups of "Categories"), "MetaF" ("Features"),
-    // "MetaCha" ("Character") and "MetaB" (the bank). Nothing without a usable database or current ID.
-    void updateTagStateString(int64_t tagId);
-    void updateCategoriesString();
-    void updateFeaturesString();
-    void updateCharacterString();
-    void refreshCurrentPresetMeta();
-    // Writes the database's meta data of ".h2p" presets into their files' headers (other formats keep
-    // theirs): by preset ID, by listed item, by file (a file the database does not know is left alone).
-    // A shipped preset (below the "Factory" domain) or a file its user made read-only keeps its bytes:
-    // what a tag or a meta value changes of it lives in the database alone, and no header is written.
-    // [any thread] Touches the disk.
-    static bool keepsItsBytes(const std::string& databaseFolder, const std::filesystem::path& file);
-    bool rewriteMetaOfPreset(int64_t presetId);
-    void rewriteMetaOfItems(const std::vector<PresetListItem*>& items);
-    void rewriteMetaOfFiles(const std::vector<std::filesystem::path>& paths);
-
-    // ---- Author (field 1) and bank (field 7) values (ModulePresetList_MetaValues.cpp). [GUI thread]
-    // Renames the value in the whole database and in the header of every ".h2p" preset that had it; the
-    // list's folder paths under the field's branch that end in the old value follow. When presets in the
-    // display folder have the new value already, the user is asked ("Cancel" or "Merge"); the rename
-    // continues once the answer comes. True when renamed now; false for another field, without a ready
-    // database, on "Cancel", and while the question waits.
-    bool renameMetaValue(int field, const std::string& oldValue, const std::string& newValue);
-    // Gives the ".h2p" presets at or below `paths` the value (asking first with `ask` when presets in the
-    // display folder have it: "Cancel" or "Add"). True when assigned now; false as renameMetaValue.
-    bool assignMetaField(int field, const std::vector<std::filesystem::path>& paths, const std::string& value,
-                         bool ask);
-    // Sets the field of the ".h2p" preset of every path the database knows (the empty value removes it)
-    // and rewrites their headers; answers their number.
-    int setMetaField(const std::vector<std::filesystem::path>& paths, int field, const std::string& value);
-    // Indexes `file` again under the preset's ID; its marks stay.
-    void reindexPreset(int64_t presetId, const std::filesystem::path& file);
-
     // ---- Consolidation (PresetConsolidation.h), ticked by the list, and favourites import. [GUI thread]
     PresetConsolidation& getConsolidation() { return *consolidation; }
     // Applies a favourites file of this product to the favourite marks (with `singleMark`, as the mark
@@ -462,6 +407,10 @@ public:
     virtual void hideEmptyFolders();
     // Flips "ShowTagInspector"; message 118.
     virtual void toggleTagInspector();
+    // The tags of the list's presets. [GUI thread]
+    PresetListTags& tags() { return presetTags; }
+    // The author and bank values of the list's presets. [GUI thread]
+    PresetListMetaValues& metaValues() { return presetMetaValues; }
 
 private:
     void requestRefresh();
@@ -546,15 +495,6 @@ private:
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
     // Declared after the tree: its run, which points to folders, goes first.
     std::unique_ptr<PresetConsolidation> consolidation;
-    // What renameMetaValue and assignMetaField do once the question, if any, was answered.
-    void applyMetaValueRename(int field, const std::string& oldValue, const std::string& newValue);
-    void applyMetaFieldAssignment(int field, const std::vector<std::filesystem::path>& paths,
-                                  const std::string& value);
-    // Sets the core text `parameter` to the names of the current preset's tags of the top-level group
-    // `groupName` (of its sub-groups when it has any).
-    void updateGroupString(const char* groupName, const char* parameter);
-    // The notices after a tag change: tagsChanged on every list of the database.
-    void notifyTagsChanged();
     // What a save changes in the list beyond its public members.
     void setCurrentPresetIdOnly(std::optional<int64_t> presetId) override;
     void setCurrentPresetNameOnly(const std::string& presetName) override;
@@ -575,4 +515,12 @@ private:
     PresetNewFiles newFilesPart{*this, selection};
     // Declared after the listed presets it looks into.
     PresetListNavigation navigationPart{*this, presets};
+    bool tagsDatabaseUsable() const override { return isDatabaseUsable(); }
+    std::optional<int64_t> tagsCurrentPresetId() const override { return currentPresetId; }
+    PresetListTags presetTags{*this, owner, database};
+    std::array<std::string*, 3> metaFolderPaths() override {
+        return {&displayFolderPath, &currentFolderPath, &currentPresetFolderPath};
+    }
+    bool metaShowsJunk() const override { return showsJunk(); }
+    PresetListMetaValues presetMetaValues{*this, presetTags, database};
 };

@@ -332,7 +332,7 @@ void ModulePresetList::importFavouritesFile(const std::filesystem::path& file, b
     }
     if (result.error && owner != nullptr)
         owner->showPresetListMessageBox("Error during importing Favourites file", result.error->c_str());
-    notifyTagsChanged();
+    presetTags.notifyTagsChanged();
     view.notifyPresetsChanged();
     view.notifyFoldersChanged();
 }

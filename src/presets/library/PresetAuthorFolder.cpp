@@ -223,7 +223,7 @@ bool PresetMetaParentFolder::performMenuAction(const std::string& action,
     if (list == nullptr || action != getNewValueAction() || arguments.size() != 1 || droppedPaths.empty())
         return false;
     if (!acceptsTypedMetaValue(list->getOwner(), arguments.front())) return false;
-    return list->assignMetaField(field, droppedPaths, arguments.front(), true);
+    return list->metaValues().assignMetaField(field, droppedPaths, arguments.front(), true);
 }
 
 std::optional<std::string> PresetMetaParentFolder::getNewValueAction() {

@@ -153,8 +153,8 @@ bool PresetConsolidation::write(std::chrono::steady_clock::time_point until) {
         const int64_t id = current.presetIds[current.next++];
         const std::optional<AM_Presets::PresetEntry> entry = view.rows().getPresetInfo(id);
         if (entry && entry->extension == ".h2p" &&
-            !ModulePresetList::keepsItsBytes(entry->dbFolder,
-                                             entry->fsFolder / (entry->name + entry->extension)))
+            !PresetListTags::keepsItsBytes(entry->dbFolder,
+                                           entry->fsFolder / (entry->name + entry->extension)))
             current.writer->add(
                 entry->fsFolder / (entry->name + entry->extension),
                 AM_Presets::buildMetaHeader(view.rows().getPresetMeta(id), view.tagCatalogue()));

@@ -333,7 +333,7 @@ void PresetListSaving::indexSavedPreset(const SaveRequest& request, PresetFileFo
     std::optional<int64_t> savedId = existingId;
     if (list.hasDatabase()) {
         if (existingId) {
-            list.reindexPreset(*existingId, path);
+            list.metaValues().reindexPreset(*existingId, path);
         } else if (const auto [id, added] = list.databaseView().rows().addPresetFile(path);
                    added && id != 0) {
             savedId = id;

@@ -132,7 +132,7 @@ bool PresetMetaDataFolder::performDrop(AM_DragDrop::Session& session) {
     // The assignment rebuilds the branch; this folder survives it, as its value still has presets, but
     // whether it did is asked rather than assumed.
     const std::weak_ptr<bool> alive = lifetime;
-    const bool assigned = list->assignMetaField(field, paths, value, false);
+    const bool assigned = list->metaValues().assignMetaField(field, paths, value, false);
     if (assigned && merge && !alive.expired()) list->showFolder(this, true);
     return assigned;
 }
@@ -182,12 +182,12 @@ void PresetMetaDataFolder::rename(AM_PresetListOwner* owner, const std::string& 
     ModulePresetList* list = getModulePresetList();
     if (list == nullptr || !canRename() || !acceptsTypedMetaValue(owner, newName)) return;
     // The rename rebuilds the branch, which may destroy this folder: nothing of it is used afterwards.
-    list->renameMetaValue(field, std::string(value), newName);
+    list->metaValues().renameMetaValue(field, std::string(value), newName);
 }
 
 bool PresetMetaDataFolder::performMenuAction(const std::string& action, const std::vector<std::string>&) {
     ModulePresetList* list = getModulePresetList();
     if (list == nullptr || !canRunDeleteAction() || action != getDeleteLabel()) return false;
     // As with a rename, this folder may be gone when the call returns.
-    return list->setMetaField(getPresetPaths(), field, "") > 0;
+    return list->metaValues().setMetaField(getPresetPaths(), field, "") > 0;
 }

@@ -55,7 +55,7 @@ AM_DragDrop::DropAction PresetTagFolder::getDropAction(AM_DragDrop::Session& ses
     const std::vector<fs::path> paths = listPresetItemPaths(session, *list);
     const int known = list->navigation().countKnownPaths(paths, AM_Presets::isH2pPresetFile);
     if (known == 0) return answer;
-    const int tagged = std::min(known, list->countPresetsWithTag(h2pPathsOf(paths), tagID));
+    const int tagged = std::min(known, list->tags().countPresetsWithTag(h2pPathsOf(paths), tagID));
     answer.insertText = getArchiveName();
     if (tagged == known) {
         AM_DragDrop::selectDropOperation(answer, session, 0, true);
@@ -80,7 +80,7 @@ bool PresetTagFolder::performDrop(AM_DragDrop::Session& session) {
     if (paths.empty()) return false;
     if (session.getCore().answer.operation == AM_DragDrop::kOperationMoveLabel)
         removeCompetingTags(*list, paths);
-    return list->setTagOnPresets(paths, tagID) > 0;
+    return list->tags().setTagOnPresets(paths, tagID) > 0;
 }
 
 void PresetTagFolder::removeCompetingTags(ModulePresetList& list, const std::vector<fs::path>& paths) {
@@ -90,7 +90,7 @@ void PresetTagFolder::removeCompetingTags(ModulePresetList& list, const std::vec
     const AM_Tags::TagGroup* parentGroup =
         group->parentID ? tagGroupWithID(catalogue, *group->parentID) : nullptr;
     if (parentGroup == nullptr) {
-        list.removeTagRangeFromPresets(paths, group->lowTagID, group->highTagID, false);
+        list.tags().removeTagRangeFromPresets(paths, group->lowTagID, group->highTagID, false);
         return;
     }
     // A tag of a sub-group competes with the tags of every sub-group of the same parent.
@@ -100,7 +100,7 @@ void PresetTagFolder::removeCompetingTags(ModulePresetList& list, const std::vec
         first = std::min(first, sibling->lowTagID);
         last = std::max(last, sibling->highTagID);
     }
-    list.removeTagRangeFromPresets(paths, first, last, false);
+    list.tags().removeTagRangeFromPresets(paths, first, last, false);
 }
 
 std::string PresetTagFolder::getRemoveLabel() {
@@ -119,8 +119,8 @@ void PresetTagFolder::removeFromPresets(const std::vector<PresetListItem*>& item
         view.rows().removeTag(entry->presetID, tagID);
         currentAmong = currentAmong || list->getCurrentPresetId() == entry->presetID;
     }
-    list->rewriteMetaOfItems(items);
-    if (currentAmong) list->updateTagStateString(tagID);
+    list->tags().rewriteMetaOfItems(items);
+    if (currentAmong) list->tags().updateTagStateString(tagID);
     // Every list re-reads what it shows: `items` are gone after this.
     for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
         delegate->tagsChanged(*database);
@@ -179,7 +179,7 @@ bool PresetUntaggedFolder::performDrop(AM_DragDrop::Session& session) {
     const std::vector<fs::path> paths = listPresetItemPaths(session, *list);
     if (paths.empty()) return false;
     // Favourite marks and junk are tags below the catalogue's: they stay.
-    return list->removeTagRangeFromPresets(paths, AM_Presets::kFirstCatalogueTag, kLastTag, true) > 0;
+    return list->tags().removeTagRangeFromPresets(paths, AM_Presets::kFirstCatalogueTag, kLastTag, true) > 0;
 }
 
 AM_Graphic* PresetUntaggedFolder::getIcon(AM_PresetListOwner& owner, bool wantIcon) {

@@ -50,7 +50,7 @@ protected:
         list = editor->presets();
         for (const char* name : {"Preset 1", "Preset 2", "Preset 3"})
             for (const int64_t tag : tagsOf(name))
-                list->removePresetTag(id(name), tag, true);
+                list->tags().removePresetTag(id(name), tag, true);
         editor->show("Nine");
         inspector = editor->add(new AM_View_PresetInspector(editor->viewMan.get(), {20, 20, 240, 500}));
         for (int32_t port = 0; port < AM_View_PresetInspector::kPortCount; ++port)
@@ -159,8 +159,8 @@ protected:
 TEST_F(PresetInspector, ShowsTheLoadedPresetFromTheDatabaseAndTheCore) {
     const AM_Tags::TagGroup& echo = category(0);
     const int64_t feature = group("Features").tags[0].tagID;
-    ASSERT_TRUE(list->setPresetTag(id("Preset 3"), echo.tags[0].tagID, 2));
-    ASSERT_TRUE(list->setPresetTag(id("Preset 3"), feature, 2));
+    ASSERT_TRUE(list->tags().setPresetTag(id("Preset 3"), echo.tags[0].tagID, 2));
+    ASSERT_TRUE(list->tags().setPresetTag(id("Preset 3"), feature, 2));
     load("Preset 3");
     setCoreText("MetaA", "Ann");
     setCoreText("MetaB", "");
@@ -235,7 +235,7 @@ TEST_F(PresetInspector, PresetsOfTheOtherKindsShowTheirDatabaseTagsAsHeaders) {
 
     const int64_t feature = group("Features").tags[0].tagID;
     const int64_t before = group("Features").tags[1].tagID;
-    ASSERT_TRUE(list->setPresetTag(id("Preset 1"), before, 2));
+    ASSERT_TRUE(list->tags().setPresetTag(id("Preset 1"), before, 2));
     for (const auto& each : cases) {
         SCOPED_TRACE(each.file);
         load("Preset 1");
@@ -262,7 +262,7 @@ TEST_F(PresetInspector, PresetsOfTheOtherKindsShowTheirDatabaseTagsAsHeaders) {
 
         // Its file keeps no tags: the menu offers none to set, where a choice would do nothing, but the
         // held tag can still be taken away.
-        EXPECT_FALSE(list->canTagPreset(*presetId));
+        EXPECT_FALSE(list->tags().canTagPreset(*presetId));
         rightPress(*button);
         std::map<std::string, uint32_t> items;
         for (const Entry& entry : menu())
@@ -306,7 +306,7 @@ TEST_F(PresetInspector, TheTagMenuRemovesAndSetsTagsAndWritesTheGroupTextBack) {
     const AM_Tags::TagGroup& echo = category(0);
     const AM_Tags::TagGroup& space = category(1);
     const int64_t first = echo.tags[0].tagID, second = space.tags[0].tagID;
-    ASSERT_TRUE(list->setPresetTag(id("Preset 2"), first, 2));
+    ASSERT_TRUE(list->tags().setPresetTag(id("Preset 2"), first, 2));
     load("Preset 2");
     AM_View_PresetInspector::TagButton* button = inspector->findTagButton(first);
     ASSERT_NE(button, nullptr);
@@ -354,7 +354,7 @@ TEST_F(PresetInspector, TheTagMenuRemovesAndSetsTagsAndWritesTheGroupTextBack) {
 
 TEST_F(PresetInspector, AHeaderMenuStartsWithTheSearchAndARebuildLeavesTheMenuWorking) {
     const int64_t feature = group("Features").tags[1].tagID;
-    ASSERT_TRUE(list->setPresetTag(id("Preset 1"), feature, 2));
+    ASSERT_TRUE(list->tags().setPresetTag(id("Preset 1"), feature, 2));
     load("Preset 1");
     rightPress(*inspector->getTagSection("Features"));
     std::vector<Entry> shown = menu();
@@ -375,7 +375,7 @@ TEST_F(PresetInspector, AHeaderMenuStartsWithTheSearchAndARebuildLeavesTheMenuWo
 
 TEST_F(PresetInspector, ASearchFromTagsAtTheRootHasNoPathAndShowsItsFolder) {
     const AM_Tags::TagGroup& space = category(1);
-    ASSERT_TRUE(list->setPresetTag(id("Preset 3"), space.tags[0].tagID, 2));
+    ASSERT_TRUE(list->tags().setPresetTag(id("Preset 3"), space.tags[0].tagID, 2));
     load("Preset 3");
     list->selectFolder(list->getRootFolder());
     ASSERT_EQ(list->getDisplayFolderPath(), list->getRootFolder()->getPath());
@@ -436,7 +436,7 @@ TEST_F(PresetInspector, ASavedPresetIsShownInPlaceOfTheOneLoadedBefore) {
 
 // Content that shrinks while the frame shows its end keeps its last line at the bottom.
 TEST_F(PresetInspector, ShrinkingContentScrolledToTheEndEndsAtTheTrackHeight) {
-    ASSERT_TRUE(list->setPresetTag(id("Preset 1"), group("Features").tags[0].tagID, 2));
+    ASSERT_TRUE(list->tags().setPresetTag(id("Preset 1"), group("Features").tags[0].tagID, 2));
     load("Preset 1");
     inspector->setSize(240, 150);
     inspector->receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
@@ -458,7 +458,7 @@ TEST_F(PresetInspector, ShrinkingContentScrolledToTheEndEndsAtTheTrackHeight) {
 // editor's browser page nests: not one pixel outside the view changes (the last section's tags once drew
 // below it, over the page's buttons).
 TEST_F(PresetInspector, ContentTallerThanTheViewDrawsNothingOutsideIt) {
-    ASSERT_TRUE(list->setPresetTag(id("Preset 1"), group("Features").tags[0].tagID, 2));
+    ASSERT_TRUE(list->tags().setPresetTag(id("Preset 1"), group("Features").tags[0].tagID, 2));
     load("Preset 1");
     inspector->setSize(240, 150);
     inspector->receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);

@@ -126,7 +126,7 @@ protected:
         ASSERT_TRUE(ready);
         for (const char* name : {"p1", "p2", "p3"})
             for (const int64_t tag : editor->tagsOf(name))
-                editor->presets()->removePresetTag(editor->id(name), tag, true);
+                editor->presets()->tags().removePresetTag(editor->id(name), tag, true);
         editor->viewMan->boxes.clear();
     }
     // A tagger in the editor's tree (which deletes it with the editor), its port on the core's meta text
@@ -298,7 +298,7 @@ TEST_F(PresetTagger, TheEleventhCategoryTagIsRefusedSwitchedBackOffAndTold) {
 TEST_F(PresetTagger, AShownTaggerFollowsThePresetsLoadedMeanwhile) {
     const AM_Tags::TagGroup& pairs = group("Character");
     const int64_t tag = pairs.tags[1].tagID;
-    ASSERT_TRUE(editor->presets()->addPresetTag(editor->id("p1"), tag, 1));
+    ASSERT_TRUE(editor->presets()->tags().addPresetTag(editor->id("p1"), tag, 1));
     AM_View_PresetTagger* t = tagger("MetaCha");
     t->setVisible(true, 0xFFFFFFFFu, false);
     makeCurrent("p2");

@@ -368,7 +368,7 @@ TEST_F(TagFilter, TheBrowsersSearchFollowsTheFilter) {
     auto& impl = list->getDatabase()->getImpl();
     const auto file = editor->local / "Nine" / "Preset 3.h2p";
     const int64_t id = impl.presetRows().getPresetID(file).value_or(-1);
-    ASSERT_TRUE(list->setPresetTag(id, echo.tags[0].tagID, 2));
+    ASSERT_TRUE(list->tags().setPresetTag(id, echo.tags[0].tagID, 2));
     list->selectFolder(list->getRootFolder());
     editor->show("Nine");
 
@@ -385,7 +385,7 @@ TEST_F(TagFilter, TheBrowsersSearchFollowsTheFilter) {
     tick();
     EXPECT_TRUE(filter->getIncludedGroups().empty());
     EXPECT_FALSE(filter->getSelectedCategory().has_value());
-    list->removePresetTag(id, echo.tags[0].tagID, true);
+    list->tags().removePresetTag(id, echo.tags[0].tagID, true);
     delete browser;
     filter = nullptr;
 }

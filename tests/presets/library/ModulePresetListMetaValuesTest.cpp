@@ -37,7 +37,7 @@ TEST(ModulePresetListMetaValues, RenamingToAnAuthorThatExistsAsksAndMergeRewrite
     const std::string p1Before = MetaLibrary::bytes(library.file("Tags/p1.h2p"));
 
     dialogs.answers = {kFirstOption};
-    EXPECT_FALSE(list.renameMetaValue(1, "Ann", "Bob"));
+    EXPECT_FALSE(list.metaValues().renameMetaValue(1, "Ann", "Bob"));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Same Author");
     EXPECT_EQ(dialogs.boxes[0].text, "There is already a Author named 'Bob'.\nWhat to do?");
@@ -45,7 +45,7 @@ TEST(ModulePresetListMetaValues, RenamingToAnAuthorThatExistsAsksAndMergeRewrite
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), p1Before);
 
     dialogs.answers = {kSecondOption};
-    EXPECT_TRUE(list.renameMetaValue(1, "Ann", "Bob"));
+    EXPECT_TRUE(list.metaValues().renameMetaValue(1, "Ann", "Bob"));
     for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p"}) {
         SCOPED_TRACE(preset);
         EXPECT_EQ(authorOf(library, preset), "Bob");
@@ -56,7 +56,7 @@ TEST(ModulePresetListMetaValues, RenamingToAnAuthorThatExistsAsksAndMergeRewrite
     // full scan cannot bring the old value back.
     list.selectFolder(library.list->getRootFolder()->findFolderByPath("\\Local\\Tags", false));
     dialogs.boxes.clear();
-    EXPECT_TRUE(list.renameMetaValue(1, "Bob", "Carl"));
+    EXPECT_TRUE(list.metaValues().renameMetaValue(1, "Bob", "Carl"));
     EXPECT_TRUE(dialogs.boxes.empty()) << "no preset had the new value";
     for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p", "Bob/q1.h2p"}) {
         SCOPED_TRACE(preset);
@@ -64,7 +64,7 @@ TEST(ModulePresetListMetaValues, RenamingToAnAuthorThatExistsAsksAndMergeRewrite
         EXPECT_EQ(MetaLibrary::bytes(library.file(preset)), library.rewritten(preset));
     }
     library.impl().presetRows().setPresetField(library.id("Bob/q1.h2p"), 1, "Stale");
-    list.reindexPreset(library.id("Bob/q1.h2p"), library.file("Bob/q1.h2p"));
+    list.metaValues().reindexPreset(library.id("Bob/q1.h2p"), library.file("Bob/q1.h2p"));
     EXPECT_EQ(authorOf(library, "Bob/q1.h2p"), "Carl") << "read back from the file";
 }
 
@@ -79,11 +79,11 @@ TEST(ModulePresetListMetaValues, OnlyPathsOfTheAuthorBranchFollowARenamedValue) 
     ASSERT_EQ(list.getDisplayFolderPath(), "\\Author\\Ann");
     ASSERT_EQ(list.getCurrentFolderPath(), "\\Local\\Ann");
 
-    EXPECT_TRUE(list.renameMetaValue(1, "Ann", "Bea"));
+    EXPECT_TRUE(list.metaValues().renameMetaValue(1, "Ann", "Bea"));
     EXPECT_EQ(list.getDisplayFolderPath(), "\\Author\\Bea");
     EXPECT_EQ(list.getCurrentFolderPath(), "\\Local\\Ann") << "a file folder of that name keeps its path";
     EXPECT_EQ(authorOf(library, "Tags/p1.h2p"), "Bea");
-    EXPECT_FALSE(list.renameMetaValue(2, "x", "y")) << "only authors and banks";
+    EXPECT_FALSE(list.metaValues().renameMetaValue(2, "x", "y")) << "only authors and banks";
 }
 
 TEST(ModulePresetListMetaValues, AssigningABankReachesTheNativePresetsOfAFolderAndTheEmptyValueRemovesIt) {
@@ -92,12 +92,12 @@ TEST(ModulePresetListMetaValues, AssigningABankReachesTheNativePresetsOfAFolderA
     ModulePresetList& list = *library.list;
     ScriptedDialogProvider dialogs;
     library.makeCurrent("Tags/p1.h2p");
-    EXPECT_EQ(list.setMetaField({library.file("Bob/q1.h2p")}, 7, "Dubs"), 1);
+    EXPECT_EQ(list.metaValues().setMetaField({library.file("Bob/q1.h2p")}, 7, "Dubs"), 1);
     const std::string fxpBefore = MetaLibrary::bytes(library.file("Tags/ours.fxp"));
     const std::string nksBefore = MetaLibrary::bytes(library.file("Tags/sound.nksf"));
 
     dialogs.answers = {kSecondOption};
-    EXPECT_TRUE(list.assignMetaField(7, {library.file("Tags")}, "Dubs", true));
+    EXPECT_TRUE(list.metaValues().assignMetaField(7, {library.file("Tags")}, "Dubs", true));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Bank Already Exists");
     EXPECT_EQ(dialogs.boxes[0].text, "A Bank named 'Dubs' already exists.\nWhat to do?");
@@ -110,7 +110,9 @@ TEST(ModulePresetListMetaValues, AssigningABankReachesTheNativePresetsOfAFolderA
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/ours.fxp")), fxpBefore);
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/sound.nksf")), nksBefore);
 
-    EXPECT_EQ(list.setMetaField({library.file("Tags/p1.h2p"), library.file("Tags/ours.fxp")}, 1, ""), 1);
+    EXPECT_EQ(
+        list.metaValues().setMetaField({library.file("Tags/p1.h2p"), library.file("Tags/ours.fxp")}, 1, ""),
+        1);
     EXPECT_EQ(authorOf(library, "Tags/p1.h2p"), "");
     const std::string p1 = MetaLibrary::bytes(library.file("Tags/p1.h2p"));
     EXPECT_EQ(p1, library.rewritten("Tags/p1.h2p"));

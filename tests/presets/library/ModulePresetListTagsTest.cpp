@@ -50,7 +50,7 @@ TEST(ModulePresetListTags, SettingATagFollowsTheRulesOfItsGroupAndKeepsFileAndMe
     const int64_t feature = groupNamed(catalogue, "Features").lowTagID;
 
     library.makeCurrent("Tags/p1.h2p");
-    EXPECT_FALSE(list.setPresetTag(library.id("Tags/sound.nksf"), tape, 2)) << "only native presets";
+    EXPECT_FALSE(list.tags().setPresetTag(library.id("Tags/sound.nksf"), tape, 2)) << "only native presets";
     const std::string nksBefore = MetaLibrary::bytes(library.file("Tags/sound.nksf"));
 
     const struct {
@@ -67,7 +67,7 @@ TEST(ModulePresetListTags, SettingATagFollowsTheRulesOfItsGroupAndKeepsFileAndMe
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(catalogue.getTagName(step.tag, 1));
-        EXPECT_TRUE(list.setPresetTag(library.id("Tags/p1.h2p"), step.tag, 2));
+        EXPECT_TRUE(list.tags().setPresetTag(library.id("Tags/p1.h2p"), step.tag, 2));
         std::vector<int64_t> expected = step.held;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), expected);
@@ -88,12 +88,13 @@ TEST(ModulePresetListTags, SettingATagFollowsTheRulesOfItsGroupAndKeepsFileAndMe
     // What the header carries survives a new reading of the file.
     const int64_t p1 = library.id("Tags/p1.h2p");
     library.impl().presetRows().removeTagsInRange(p1, 0, std::numeric_limits<int64_t>::max());
-    list.reindexPreset(p1, library.file("Tags/p1.h2p"));
+    list.metaValues().reindexPreset(p1, library.file("Tags/p1.h2p"));
     EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), (std::vector<int64_t>{tape, feature, even + 1}));
 
-    EXPECT_EQ(list.removeTagRangeFromPresets({library.file("Tags/p1.h2p"), library.file("Tags/ours.fxp")},
-                                             echo.lowTagID, echo.highTagID, true),
-              1);
+    EXPECT_EQ(
+        list.tags().removeTagRangeFromPresets({library.file("Tags/p1.h2p"), library.file("Tags/ours.fxp")},
+                                              echo.lowTagID, echo.highTagID, true),
+        1);
     EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), (std::vector<int64_t>{feature, even + 1}));
     EXPECT_EQ(library.rig.coreTexts["MetaCat"], "");
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), library.rewritten("Tags/p1.h2p"));
@@ -126,7 +127,7 @@ TEST(ModulePresetListTags, TaggingSeveralPresetsReportsThoseAtTheCategoryLimit) 
     const std::vector<std::filesystem::path> paths{library.file("Tags/p1.h2p"), library.file("Tags/p2.h2p"),
                                                    library.file("Tags/p3.h2p"),
                                                    library.file("Tags/ours.fxp")};
-    EXPECT_EQ(library.list->setTagOnPresets(paths, tag), 3);
+    EXPECT_EQ(library.list->tags().setTagOnPresets(paths, tag), 3);
     EXPECT_EQ(library.rig.boxes,
               std::vector<std::string>{
                   "Tag could not be set.|Some presets exceeded maximum number of category tags."});
@@ -135,10 +136,10 @@ TEST(ModulePresetListTags, TaggingSeveralPresetsReportsThoseAtTheCategoryLimit) 
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), library.rewritten("Tags/p1.h2p"));
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p2.h2p")), p2Before);
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/ours.fxp")), fxpBefore);
-    EXPECT_EQ(library.list->countPresetsWithTag(paths, tag), 1);
+    EXPECT_EQ(library.list->tags().countPresetsWithTag(paths, tag), 1);
 
     library.rig.boxes.clear();
-    EXPECT_EQ(library.list->setTagOnPresets({library.file("Tags/p2.h2p")}, tag), 1);
+    EXPECT_EQ(library.list->tags().setTagOnPresets({library.file("Tags/p2.h2p")}, tag), 1);
     EXPECT_EQ(
         library.rig.boxes,
         std::vector<std::string>{"Tag could not be set.|Preset exceeded maximum number of category tags."});
@@ -175,12 +176,12 @@ TEST(ModulePresetListTags, ShippedAndWriteProtectedPresetsKeepTheirBytesAndTheDa
     for (const fs::path& file : {shipped, locked, mine}) {
         SCOPED_TRACE(file.filename().string());
         list->loadPresetFile(file);
-        EXPECT_TRUE(list->setPresetTag(id(file), first, 2)) << "the tagger's click";
-        EXPECT_EQ(list->setTagOnPresets({file}, second), 1) << "a drop on a tag folder";
+        EXPECT_TRUE(list->tags().setPresetTag(id(file), first, 2)) << "the tagger's click";
+        EXPECT_EQ(list->tags().setTagOnPresets({file}, second), 1) << "a drop on a tag folder";
         EXPECT_TRUE(impl.presetRows().hasTag(id(file), first));
         EXPECT_TRUE(impl.presetRows().hasTag(id(file), second));
         EXPECT_EQ(rig.coreTexts["MetaF"], impl.tagCatalogue().joinTagNames({first, second}));
-        EXPECT_EQ(list->removeTagRangeFromPresets({file}, second, second, true), 1);
+        EXPECT_EQ(list->tags().removeTagRangeFromPresets({file}, second, second, true), 1);
         EXPECT_FALSE(impl.presetRows().hasTag(id(file), second));
         const std::string now = MetaLibrary::bytes(file);
         if (file == mine)
@@ -216,7 +217,7 @@ TEST(ModulePresetListTags, TagsHeldByTheDatabaseOnlySurviveRefreshAndFullRescans
         return impl.presetRows().getPresetID(file).value_or(-1);
     };
     for (const fs::path& file : {shipped, locked, mine})
-        ASSERT_EQ(list->setTagOnPresets({file}, tag), 1);
+        ASSERT_EQ(list->tags().setTagOnPresets({file}, tag), 1);
     const std::string shippedBytes = MetaLibrary::bytes(shipped);
 
     const auto rescan = [&](const std::function<void()>& start) {

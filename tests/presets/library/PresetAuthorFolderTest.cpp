@@ -215,7 +215,7 @@ TEST(PresetMetaBranches, ARebuildKeepsTheChildOfEveryValueStillThereWithItsExpan
     ASSERT_NE(bob, nullptr);
     bob->setExpanded(true);
 
-    ASSERT_TRUE(library.list->renameMetaValue(1, "ann", "Dee"));
+    ASSERT_TRUE(library.list->metaValues().renameMetaValue(1, "ann", "Dee"));
     EXPECT_EQ(authors->findValueFolder("Bob"), bob);
     EXPECT_TRUE(bob->isExpanded());
     EXPECT_EQ(authors->findValueFolder(""), noValue);

@@ -1,5 +1,6 @@
-// The author and bank values of presets: renamed, merged, assigned and removed in the database and written
-// into the headers of the ".h2p" files, so that a later scan of the files reads the same values back.
+// The author and bank values of presets: renamed, merged, assigned and removed
+// in the database and written into the headers of the ".h2p" files, so that a
+// later scan of the files reads the same values back.
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -13,7 +14,9 @@
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTypes.h"
-#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFolder.h"
+#include "presets/library/PresetListMetaValues.h"
+#include "presets/library/PresetListTags.h"
 
 namespace {
 
@@ -32,7 +35,8 @@ std::string valueCondition(int field) {
     return field == kAuthorField ? "p.author=?1" : "p.bank=?1";
 }
 
-// The presets whose field has `value`, in `folder` and below (the whole library for none).
+// The presets whose field has `value`, in `folder` and below (the whole library
+// for none).
 std::vector<AM_Presets::PresetEntry> presetsWithValue(const AM_Presets::DatabaseView& view, int field,
                                                       const std::string& value, bool includeJunk,
                                                       const std::optional<std::string>& folder) {
@@ -45,8 +49,9 @@ std::vector<AM_Presets::PresetEntry> presetsWithValue(const AM_Presets::Database
     }
 }
 
-// Asks the question with the options "Cancel" and `option` and runs `change` once `option` is chosen, now
-// or on a later tick, unless the list that asked is gone by then. True when it ran before the return.
+// Asks the question with the options "Cancel" and `option` and runs `change`
+// once `option` is chosen, now or on a later tick, unless the list that asked
+// is gone by then. True when it ran before the return.
 bool askBeforeChange(const std::weak_ptr<bool>& alive, const std::string& title, const std::string& text,
                      const std::string& option, std::function<void()> change) {
     auto ranNow = std::make_shared<bool>(false);
@@ -61,8 +66,9 @@ bool askBeforeChange(const std::weak_ptr<bool>& alive, const std::string& title,
     return *ranNow;
 }
 
-// `treePath` with its last component `oldValue` replaced by `newValue` when it lies in the branch
-// `branch` ("\Author\", "\Bank\"); otherwise unchanged. Components are compared whole.
+// `treePath` with its last component `oldValue` replaced by `newValue` when it
+// lies in the branch `branch` ("\Author\", "\Bank\"); otherwise unchanged.
+// Components are compared whole.
 std::string followRenamedValue(const std::string& treePath, const std::string& branch,
                                const std::string& oldValue, const std::string& newValue) {
     if (!treePath.starts_with(branch)) return treePath;
@@ -71,8 +77,8 @@ std::string followRenamedValue(const std::string& treePath, const std::string& b
     return treePath.substr(0, last + 1) + newValue;
 }
 
-// The known ".h2p" presets at or below `paths`, breadth first; a directory already walked (a link back up)
-// is not entered again.
+// The known ".h2p" presets at or below `paths`, breadth first; a directory
+// already walked (a link back up) is not entered again.
 std::vector<AM_Presets::PresetEntry> collectKnownH2pPresets(const AM_Presets::DatabaseView& view,
                                                             const std::vector<std::filesystem::path>& paths) {
     std::vector<AM_Presets::PresetEntry> found;
@@ -107,13 +113,21 @@ std::vector<AM_Presets::PresetEntry> collectKnownH2pPresets(const AM_Presets::Da
 
 } // namespace
 
-bool ModulePresetList::renameMetaValue(int field, const std::string& oldValue, const std::string& newValue) {
+AM_Presets::DatabaseView PresetListMetaValues::databaseView() const {
+    return AM_Presets::DatabaseView(*database);
+}
+
+std::optional<std::string> PresetListMetaValues::displayScope() {
+    const std::string& shown = *list.metaFolderPaths()[0];
+    return shown.empty() ? std::nullopt : std::optional<std::string>(shown);
+}
+
+bool PresetListMetaValues::renameMetaValue(int field, const std::string& oldValue,
+                                           const std::string& newValue) {
     if (!isValueField(field) || !isReadyDatabase(database)) return false;
-    const std::optional<std::string> scope =
-        displayFolderPath.empty() ? std::nullopt : std::optional<std::string>(displayFolderPath);
     const std::string label = presetFieldName(field);
     auto rename = [this, field, oldValue, newValue] { applyMetaValueRename(field, oldValue, newValue); };
-    if (presetsWithValue(databaseView(), field, newValue, showsJunk(), scope).empty()) {
+    if (presetsWithValue(databaseView(), field, newValue, list.metaShowsJunk(), displayScope()).empty()) {
         rename();
         return true;
     }
@@ -121,35 +135,36 @@ bool ModulePresetList::renameMetaValue(int field, const std::string& oldValue, c
                            "There is already a " + label + " named '" + newValue + "'.", "Merge", rename);
 }
 
-// The rewrite covers every preset the update changes, not only those of the folder shown: a header left
-// with the old value would bring it back with the next full scan.
-void ModulePresetList::applyMetaValueRename(int field, const std::string& oldValue,
-                                            const std::string& newValue) {
+// The rewrite covers every preset the update changes, not only those of the
+// folder shown: a header left with the old value would bring it back with the
+// next full scan.
+void PresetListMetaValues::applyMetaValueRename(int field, const std::string& oldValue,
+                                                const std::string& newValue) {
     if (!isReadyDatabase(database)) return;
     const AM_Presets::DatabaseView view = databaseView();
     const std::vector<AM_Presets::PresetEntry> changed =
         presetsWithValue(view, field, oldValue, true, std::nullopt);
     view.rows().updateBankName(field, newValue, oldValue);
     for (const AM_Presets::PresetEntry& entry : changed)
-        if (entry.extension == ".h2p") rewriteMetaOfPreset(entry.presetID);
-    // Built piece by piece: GCC 12 at -O3 warns wrongly about the copy in `"\\" + std::string`.
+        if (entry.extension == ".h2p") tags.rewriteMetaOfPreset(entry.presetID);
+    // Built piece by piece: GCC 12 at -O3 warns wrongly about the copy in `"\\" +
+    // std::string`.
     std::string branch = "\\";
     branch += presetFieldName(field);
     branch += '\\';
-    for (std::string* treePath : {&displayFolderPath, &currentFolderPath, &currentPresetFolderPath})
+    for (std::string* treePath : list.metaFolderPaths())
         *treePath = followRenamedValue(*treePath, branch, oldValue, newValue);
-    refreshCurrentPresetMeta();
+    tags.refreshCurrentPresetMeta();
     database->notifyPresetFieldChanged(field);
 }
 
-bool ModulePresetList::assignMetaField(int field, const std::vector<std::filesystem::path>& paths,
-                                       const std::string& value, bool ask) {
+bool PresetListMetaValues::assignMetaField(int field, const std::vector<std::filesystem::path>& paths,
+                                           const std::string& value, bool ask) {
     if (!isValueField(field) || !isReadyDatabase(database)) return false;
-    const std::optional<std::string> scope =
-        displayFolderPath.empty() ? std::nullopt : std::optional<std::string>(displayFolderPath);
     const std::string label = presetFieldName(field);
     auto assign = [this, field, paths, value] { applyMetaFieldAssignment(field, paths, value); };
-    if (!ask || presetsWithValue(databaseView(), field, value, showsJunk(), scope).empty()) {
+    if (!ask ||
+        presetsWithValue(databaseView(), field, value, list.metaShowsJunk(), displayScope()).empty()) {
         assign();
         return true;
     }
@@ -157,20 +172,21 @@ bool ModulePresetList::assignMetaField(int field, const std::vector<std::filesys
                            "A " + label + " named '" + value + "' already exists.", "Add", assign);
 }
 
-void ModulePresetList::applyMetaFieldAssignment(int field, const std::vector<std::filesystem::path>& paths,
-                                                const std::string& value) {
+void PresetListMetaValues::applyMetaFieldAssignment(int field,
+                                                    const std::vector<std::filesystem::path>& paths,
+                                                    const std::string& value) {
     if (!isReadyDatabase(database)) return;
     const AM_Presets::DatabaseView view = databaseView();
     for (const AM_Presets::PresetEntry& entry : collectKnownH2pPresets(view, paths)) {
         view.rows().setPresetField(entry.presetID, field, value);
-        rewriteMetaOfPreset(entry.presetID);
+        tags.rewriteMetaOfPreset(entry.presetID);
     }
-    refreshCurrentPresetMeta();
+    tags.refreshCurrentPresetMeta();
     database->notifyPresetFieldChanged(field);
 }
 
-int ModulePresetList::setMetaField(const std::vector<std::filesystem::path>& paths, int field,
-                                   const std::string& value) {
+int PresetListMetaValues::setMetaField(const std::vector<std::filesystem::path>& paths, int field,
+                                       const std::string& value) {
     if (!database) return 0;
     const AM_Presets::DatabaseView view = databaseView();
     int changed = 0;
@@ -181,13 +197,13 @@ int ModulePresetList::setMetaField(const std::vector<std::filesystem::path>& pat
         view.rows().setPresetField(*id, field, value);
         ++changed;
     }
-    rewriteMetaOfFiles(paths);
-    refreshCurrentPresetMeta();
+    tags.rewriteMetaOfFiles(paths);
+    tags.refreshCurrentPresetMeta();
     database->notifyPresetFieldChanged(field);
     return changed;
 }
 
-void ModulePresetList::reindexPreset(int64_t presetId, const std::filesystem::path& file) {
+void PresetListMetaValues::reindexPreset(int64_t presetId, const std::filesystem::path& file) {
     if (!database) return;
     const AM_Presets::DatabaseView view = databaseView();
     view.rows().deletePreset(presetId, true);

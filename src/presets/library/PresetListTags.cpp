@@ -10,7 +10,9 @@
 #include "presets/db/AM_TagCatalogue.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
-#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
+#include "presets/library/PresetListItem.h"
+#include "presets/library/PresetListTags.h"
 
 namespace {
 
@@ -35,13 +37,17 @@ constexpr std::string_view kFactoryRoot = "\\Factory";
 
 } // namespace
 
-void ModulePresetList::notifyTagsChanged() {
+AM_Presets::DatabaseView PresetListTags::databaseView() const {
+    return AM_Presets::DatabaseView(*database);
+}
+
+void PresetListTags::notifyTagsChanged() {
     if (!database) return;
     for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
         delegate->tagsChanged(*database);
 }
 
-bool ModulePresetList::addPresetTag(int64_t presetId, int64_t tagId, int mode) {
+bool PresetListTags::addPresetTag(int64_t presetId, int64_t tagId, int mode) {
     if (!database || !databaseView().rows().addTag(presetId, tagId)) return false;
     if (mode == 0) return true;
     rewriteMetaOfPreset(presetId);
@@ -51,7 +57,7 @@ bool ModulePresetList::addPresetTag(int64_t presetId, int64_t tagId, int mode) {
     return true;
 }
 
-void ModulePresetList::removePresetTag(int64_t presetId, int64_t tagId, bool update) {
+void PresetListTags::removePresetTag(int64_t presetId, int64_t tagId, bool update) {
     if (!database) return;
     databaseView().rows().removeTag(presetId, tagId);
     if (!update) return;
@@ -60,13 +66,13 @@ void ModulePresetList::removePresetTag(int64_t presetId, int64_t tagId, bool upd
     notifyTagsChanged();
 }
 
-bool ModulePresetList::canTagPreset(int64_t presetId) const {
+bool PresetListTags::canTagPreset(int64_t presetId) const {
     if (!isReady(database)) return false;
     const std::optional<AM_Presets::PresetEntry> entry = databaseView().rows().getPresetInfo(presetId);
     return entry && entry->extension == ".h2p";
 }
 
-bool ModulePresetList::setPresetTag(int64_t presetId, int64_t tagId, int mode) {
+bool PresetListTags::setPresetTag(int64_t presetId, int64_t tagId, int mode) {
     if (!canTagPreset(presetId)) return false;
     const AM_Presets::DatabaseView view = databaseView();
     const AM_Tags::Description& catalogue = view.tagCatalogue();
@@ -92,11 +98,12 @@ bool ModulePresetList::setPresetTag(int64_t presetId, int64_t tagId, int mode) {
     return false;
 }
 
-int ModulePresetList::setTagOnPresets(const std::vector<std::filesystem::path>& paths, int64_t tagId) {
+int PresetListTags::setTagOnPresets(const std::vector<std::filesystem::path>& paths, int64_t tagId) {
     if (!database) return 0;
     const AM_Presets::DatabaseView view = databaseView();
     int tried = 0;
     int failed = 0;
+    const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
     bool currentAmong = false;
     for (const std::filesystem::path& path : paths) {
         if (!AM_Presets::isH2pPresetFile(path)) continue;
@@ -113,11 +120,12 @@ int ModulePresetList::setTagOnPresets(const std::vector<std::filesystem::path>& 
     return tried;
 }
 
-int ModulePresetList::removeTagRangeFromPresets(const std::vector<std::filesystem::path>& paths,
-                                                int64_t first, int64_t last, bool update) {
+int PresetListTags::removeTagRangeFromPresets(const std::vector<std::filesystem::path>& paths, int64_t first,
+                                              int64_t last, bool update) {
     if (!database) return 0;
     const AM_Presets::DatabaseView view = databaseView();
     int changed = 0;
+    const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
     bool currentAmong = false;
     for (const std::filesystem::path& path : paths) {
         if (!AM_Presets::isH2pPresetFile(path)) continue;
@@ -138,7 +146,7 @@ int ModulePresetList::removeTagRangeFromPresets(const std::vector<std::filesyste
     return changed;
 }
 
-int ModulePresetList::countPresetsWithTag(const std::vector<std::filesystem::path>& paths, int64_t tagId) {
+int PresetListTags::countPresetsWithTag(const std::vector<std::filesystem::path>& paths, int64_t tagId) {
     if (!isReady(database)) return 0;
     const AM_Presets::DatabaseView view = databaseView();
     return static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const std::filesystem::path& path) {
@@ -149,8 +157,9 @@ int ModulePresetList::countPresetsWithTag(const std::vector<std::filesystem::pat
 
 // ---- The engine's texts of the current preset's meta data
 
-void ModulePresetList::updateTagStateString(int64_t tagId) {
-    if (!isDatabaseUsable() || !currentPresetId) return;
+void PresetListTags::updateTagStateString(int64_t tagId) {
+    const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
+    if (!list.tagsDatabaseUsable() || !currentPresetId) return;
     const AM_Tags::Description& catalogue = databaseView().tagCatalogue();
     const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagId);
     if (group != nullptr && group->parentID) group = catalogue.findTopGroupForTag(tagId);
@@ -160,8 +169,9 @@ void ModulePresetList::updateTagStateString(int64_t tagId) {
     if (group->name == "Character") updateCharacterString();
 }
 
-void ModulePresetList::updateGroupString(const char* groupName, const char* parameter) {
-    if (!isDatabaseUsable() || !currentPresetId || owner == nullptr) return;
+void PresetListTags::updateGroupString(const char* groupName, const char* parameter) {
+    const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
+    if (!list.tagsDatabaseUsable() || !currentPresetId || owner == nullptr) return;
     const AM_Presets::DatabaseView view = databaseView();
     const AM_Tags::Description& catalogue = view.tagCatalogue();
     const AM_Tags::TagGroup* top = catalogue.findGroupByName(groupName, AM_Tags::compareExactly);
@@ -176,27 +186,28 @@ void ModulePresetList::updateGroupString(const char* groupName, const char* para
     owner->setCoreText(parameter, catalogue.joinTagNames(tags));
 }
 
-void ModulePresetList::updateCategoriesString() {
+void PresetListTags::updateCategoriesString() {
     updateGroupString("Categories", "MetaCat");
 }
 
-void ModulePresetList::updateFeaturesString() {
+void PresetListTags::updateFeaturesString() {
     updateGroupString("Features", "MetaF");
 }
 
-void ModulePresetList::updateCharacterString() {
+void PresetListTags::updateCharacterString() {
     updateGroupString("Character", "MetaCha");
 }
 
-void ModulePresetList::refreshCurrentPresetMeta() {
-    if (!isDatabaseUsable() || !currentPresetId || owner == nullptr) return;
+void PresetListTags::refreshCurrentPresetMeta() {
+    const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
+    if (!list.tagsDatabaseUsable() || !currentPresetId || owner == nullptr) return;
     owner->setCoreText("MetaB", databaseView().rows().getPresetMeta(*currentPresetId).bank);
 }
 
 // ---- Headers written from the database
 
 // The bits are asked as well as the access, since a process of the super-user may write any file.
-bool ModulePresetList::keepsItsBytes(const std::string& databaseFolder, const std::filesystem::path& file) {
+bool PresetListTags::keepsItsBytes(const std::string& databaseFolder, const std::filesystem::path& file) {
     if (databaseFolder == kFactoryRoot ||
         (databaseFolder.starts_with(kFactoryRoot) && databaseFolder[kFactoryRoot.size()] == '\\'))
         return true;
@@ -208,7 +219,7 @@ bool ModulePresetList::keepsItsBytes(const std::string& databaseFolder, const st
            !platform::mayWrite(file);
 }
 
-bool ModulePresetList::rewriteMetaOfPreset(int64_t presetId) {
+bool PresetListTags::rewriteMetaOfPreset(int64_t presetId) {
     if (!database) return false;
     const AM_Presets::DatabaseView view = databaseView();
     const std::optional<AM_Presets::PresetEntry> entry = view.rows().getPresetInfo(presetId);
@@ -218,12 +229,12 @@ bool ModulePresetList::rewriteMetaOfPreset(int64_t presetId) {
     return AM_Presets::rewriteMetaHeader(file, view.rows().getPresetMeta(presetId), view.tagCatalogue());
 }
 
-void ModulePresetList::rewriteMetaOfItems(const std::vector<PresetListItem*>& items) {
+void PresetListTags::rewriteMetaOfItems(const std::vector<PresetListItem*>& items) {
     for (const PresetListItem* item : items)
         if (item != nullptr && item->getEntry() != nullptr) rewriteMetaOfPreset(item->getEntry()->presetID);
 }
 
-void ModulePresetList::rewriteMetaOfFiles(const std::vector<std::filesystem::path>& paths) {
+void PresetListTags::rewriteMetaOfFiles(const std::vector<std::filesystem::path>& paths) {
     if (!database) return;
     const AM_Presets::DatabaseView view = databaseView();
     for (const std::filesystem::path& path : paths) {
