@@ -187,6 +187,10 @@ int32_t insertPoint(MultiPointCurve& curve, float x, float y, int32_t currentWav
     if (x > 1) x = kMpInsertRight;
     if (!(x >= 0)) x = kMpInsertLeft;
     y = mpHeld(y, -1, 1);
+    // Every other wave's new point takes that wave's level where its curve is drawn (curveLevel), so no wave
+    // changes shape under the insertion. In the open mode this is not the level 0 that an insertion at the
+    // curve's right end (after the last point, towards the end point at x = 1) might be expected to take:
+    // the open curve is drawn towards +1 there, and a point set to 0 would pull the other waves down.
     float levels[kMpWaves];
     for (int32_t w = 0; w < kMpWaves; ++w)
         levels[w] = w == currentWave ? y : curveLevel(curve, w, x, mode);

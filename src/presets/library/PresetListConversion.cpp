@@ -21,9 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kConvertFormatNative = 0;
 constexpr int32_t kConvertFormatNks = 3;
-constexpr int32_t kConvertFormatRepatch = 45;
 
 bool conversionTargetExists(const fs::path& path) {
     std::error_code error;
@@ -78,11 +76,6 @@ bool PresetListConversion::convertPresets(const std::vector<PresetListItem*>& it
         if (item != nullptr && item->getEntry() != nullptr)
             plan.presetIds.push_back(item->getEntry()->presetID);
     if (plan.presetIds.empty()) return false;
-    if (plan.format == kConvertFormatRepatch) {
-        AM_STD::debugPrint(
-            "PresetListConversion::convertPresets: nothing converted: \".repatch\" files are not written");
-        return false;
-    }
     std::vector<int64_t> conflicts;
     std::optional<fs::path> lastConflict;
     for (const int64_t presetId : plan.presetIds) {
@@ -95,11 +88,7 @@ bool PresetListConversion::convertPresets(const std::vector<PresetListItem*>& it
         const PresetSaveTarget target =
             list.saving().getSaveTarget(item->getEntry()->name, *folder, plan.format);
         plan.extension = target.extension;
-        if (target.type == kConvertFormatNative && !target.path) {
-            AM_STD::debugPrint(
-                "PresetListConversion::convertPresets: nothing converted: no host preset format");
-            return false;
-        }
+        if (!list.saving().canWriteFormat(target, item->getEntry()->name)) return false;
         if (!target.path) {
             AM_Dialog::ask("Error", "Can't access NKS directory", {"OK"}, AM_Dialog::kIconError,
                            [](const std::string&) {});

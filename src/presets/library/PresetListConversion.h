@@ -22,8 +22,8 @@ public:
     // them ("Replace", "Skip" unless all exist, "Cancel") whose answer may come on a later tick. A preset
     // that does not load is not saved. Once a preset was loaded, the plug-in's state and current preset
     // from before come back; for NKS the user is told how many presets were saved. True when it ran now;
-    // false for an empty selection, no NKS folder (told), ".repatch", "Cancel" and while the question
-    // waits. [GUI thread]
+    // false for an empty selection, a format no file can be written in (".repatch", the host's own where it
+    // has none) or no NKS folder (each told in a box), "Cancel" and while the question waits. [GUI thread]
     bool convertPresets(const std::vector<PresetListItem*>& items);
 
 private:

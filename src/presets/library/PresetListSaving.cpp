@@ -188,6 +188,23 @@ bool PresetListSaving::savePreset(const std::string& presetName, bool overwriteC
     }
 }
 
+bool PresetListSaving::canWriteFormat(const PresetSaveTarget& target, const std::string& presetName) {
+    const char* text = nullptr;
+    if (target.type == kSaveTypeRepatch) {
+        // Nothing says what such a file holds: none is written rather than one no reader understands.
+        AM_STD::debugPrintf("PresetListSaving: '%s' not saved: \".repatch\" files are not written",
+                            presetName);
+        text = "Presets can't be saved as \".repatch\" files.\nChoose another format in the save menu.";
+    } else if (target.type == kSaveTypeNative && !target.path) {
+        AM_STD::debugPrintf("PresetListSaving: '%s' not saved: this editor has no host preset format",
+                            presetName);
+        text = "This host has no preset file format of its own.\nChoose another format in the save menu.";
+    }
+    if (text == nullptr) return true;
+    if (owner() != nullptr) owner()->showPresetListMessageBox("Saving preset failed", text);
+    return false;
+}
+
 bool PresetListSaving::savePresetFile(const std::string& presetName, bool overwriteConfirmed, bool quiet,
                                       PresetFileFolder* folder) {
     if (folder == nullptr) folder = getSaveFolder();
@@ -197,26 +214,7 @@ bool PresetListSaving::savePresetFile(const std::string& presetName, bool overwr
     }
     const int32_t format = owner() != nullptr ? owner()->getPresetSaveFormat() : kSaveTypeH2p;
     SaveRequest request{presetName, folder->getPath(), getSaveTarget(presetName, *folder, format), quiet, {}};
-    if (request.target.type == kSaveTypeRepatch) {
-        // Nothing says what such a file holds: none is written rather than one no reader understands.
-        AM_STD::debugPrintf(
-            "PresetListSaving::savePreset: '%s' not saved: \".repatch\" files are not written", presetName);
-        if (owner() != nullptr)
-            owner()->showPresetListMessageBox("Saving preset failed",
-                                              "Presets can't be saved as \".repatch\" files.\nChoose another "
-                                              "format in the save menu.");
-        return false;
-    }
-    if (request.target.type == kSaveTypeNative && !request.target.path) {
-        AM_STD::debugPrintf(
-            "PresetListSaving::savePreset: '%s' not saved: this editor has no host preset format",
-            presetName);
-        if (owner() != nullptr)
-            owner()->showPresetListMessageBox(
-                "Saving preset failed", "This host has no preset file format of its own.\nChoose another "
-                                        "format in the save menu.");
-        return false;
-    }
+    if (!canWriteFormat(request.target, presetName)) return false;
     if (!request.target.path) {
         if (owner() != nullptr) owner()->showPresetListMessageBox("Error", "Can't access NKS directory");
         return false;

@@ -66,6 +66,10 @@ public:
     // Where and how the preset `presetName` is written into `folder` for the save format `format`.
     // [GUI thread]
     PresetSaveTarget getSaveTarget(const std::string& presetName, PresetFileFolder& folder, int32_t format);
+    // False, told in a box and the log, when no file of `target`'s format can be written: a ".repatch"
+    // target, or the host format's own file where the host has none; `presetName` names the preset in the
+    // log. [GUI thread]
+    bool canWriteFormat(const PresetSaveTarget& target, const std::string& presetName);
     // Writes an NKS file of the engine's state at `path`: its sound information, the controller pages, the
     // plug-in's id and the state after a "#pgm=" line with the name. The core texts "PFold" and "DFold" are
     // empty while the state is taken and put back afterwards. `beforeReplace` runs once the new file is

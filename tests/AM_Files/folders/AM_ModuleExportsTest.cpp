@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
@@ -24,6 +27,33 @@ TEST(ModuleExports, WritePermissionIsJudgedOnTheNearestExistingFolder) {
     EXPECT_TRUE(checkWritePermissions((file / "below").c_str()));
     EXPECT_FALSE(checkWritePermissions(nullptr));
     EXPECT_FALSE(checkWritePermissions(""));
+}
+
+// A folder the process may not write into answers false, and so does a path below it that does not exist
+// yet. Root may write wherever the mode bits forbid it, so the question is asked by a child process that,
+// when it starts as root, first becomes the user "nobody".
+TEST(ModuleExports, AFolderWithoutWritePermissionAnswersFalse) {
+    TempFolder folder;
+    const fs::path locked = folder.path / "locked";
+    fs::create_directories(locked);
+    const fs::perms readAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder.path, readAndEnter | fs::perms::owner_write); // "nobody" reaches `locked`
+    fs::permissions(locked, readAndEnter);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
+        const bool folderItself = checkWritePermissions(locked.c_str());
+        const bool below = checkWritePermissions((locked / "not/yet").c_str());
+        ::_exit(folderItself || below ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(locked, readAndEnter | fs::perms::owner_write);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the child could not become \"nobody\"";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a folder without write permission was judged writable";
 }
 
 TEST(ModuleExports, ShortcutsResolveToTheirTargetOrToAnEmptyText) {

@@ -35,7 +35,7 @@ struct ConvertRig : PresetLibraryRig {
         return true;
     }
     int32_t getPresetSaveFormat() override { return format; }
-    std::string getNativePresetExtension() override { return ".fxp"; }
+    std::string getNativePresetExtension() override { return nativeExtension; }
     std::vector<uint8_t> getNativePresetData() override {
         const std::string data = "fxp:" + std::string(engineState.begin(), engineState.end());
         return {data.begin(), data.end()};
@@ -48,6 +48,7 @@ struct ConvertRig : PresetLibraryRig {
     }
 
     int32_t format = 0;
+    std::string nativeExtension = ".fxp";
     std::set<std::string> refused;
 };
 
@@ -154,6 +155,35 @@ TEST(ModulePresetListConvert, WithoutAnNksFolderNothingIsLoadedOrWritten) {
     EXPECT_EQ(library.dialogs.questions[0].text, "Can't access NKS directory");
     EXPECT_EQ(library.loads(), 0);
     EXPECT_EQ(std::string(library.rig.engineState.begin(), library.rig.engineState.end()), "before");
+}
+
+// A format no file is written in is refused as a save refuses it: one box, nothing loaded or written.
+TEST(ModulePresetListConvert, AFormatNoFileIsWrittenInIsRefusedInTheSaveBox) {
+    struct Case {
+        int32_t format;
+        std::string nativeExtension;
+        std::string box;
+    };
+    const Case cases[] = {
+        {45, ".fxp",
+         "Saving preset failed|Presets can't be saved as \".repatch\" files.\nChoose another format in the "
+         "save "
+         "menu."},
+        {0, "",
+         "Saving preset failed|This host has no preset file format of its own.\nChoose another format in the "
+         "save menu."},
+    };
+    for (const Case& c : cases) {
+        ConvertLibrary library;
+        ASSERT_TRUE(library.ready);
+        library.rig.format = c.format;
+        library.rig.nativeExtension = c.nativeExtension;
+        EXPECT_FALSE(library.list->conversion().convertPresets(library.items({"A", "B"}))) << c.format;
+        EXPECT_EQ(library.rig.boxes, std::vector<std::string>{c.box}) << c.format;
+        EXPECT_EQ(library.loads(), 0) << c.format;
+        for (const fs::directory_entry& entry : fs::directory_iterator(library.pads()))
+            EXPECT_EQ(entry.path().extension(), ".h2p") << entry.path();
+    }
 }
 
 } // namespace module_preset_list_convert

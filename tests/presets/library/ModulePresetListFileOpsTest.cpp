@@ -106,33 +106,48 @@ TEST(ModulePresetListFileOps, OntoItsOwnFolderACopyIsNumberedAndAMoveDoesNothing
     EXPECT_TRUE(library.dialogs.questions.empty()) << "no question without a conflict";
 }
 
+// The question names the conflicts by the noun that fits them: one preset or folder by its name, several
+// presets, several folders, or presets and folders together as items.
 TEST(ModulePresetListFileOps, OneQuestionNamesTheConflictsAndCancelTouchesNothing) {
-    FileOpsLibrary library({"F/Pad.h2p", "F/Soft.h2p", "F/Bass/Other.h2p"});
+    FileOpsLibrary library({"F/Pad.h2p", "F/Soft.h2p", "F/Bass/Other.h2p", "F/Pads/Other.h2p"});
     ASSERT_TRUE(library.ready);
     const std::string rows = library.rows();
     const std::string before = contentOf(library.local("F/Pad.h2p"));
-    library.dialogs.optionAnswers = {kCancel, kCancel};
-
-    EXPECT_FALSE(library.list->fileOps().copyIntoFolder({library.local("Pads/Pad.h2p")},
-                                                        *library.folder("\\Local\\F")));
-    ASSERT_EQ(library.dialogs.questions.size(), 1u);
-    EXPECT_EQ(library.dialogs.questions[0].title, "Preset Pad.h2p already exists.");
-    EXPECT_EQ(library.dialogs.questions[0].text,
-              "Preset Pad.h2p already exists at " + library.local("F").string() + ".\nWhat to do?");
-    EXPECT_EQ(library.dialogs.questions[0].options,
-              (std::vector<std::string>{"Replace", "Keep Both", "Skip", "Cancel"}));
-
-    EXPECT_FALSE(library.list->fileOps().moveIntoFolder(
-        {library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p"), library.local("Bass")},
-        *library.folder("\\Local\\F")));
-    ASSERT_EQ(library.dialogs.questions.size(), 2u);
-    EXPECT_EQ(library.dialogs.questions[1].title, "3 items already exists.");
-    EXPECT_EQ(library.dialogs.questions[1].text,
-              "3 items already exists at " + library.local("F").string() + ".\nWhat to do?");
+    const std::string at = " already exists at " + library.local("F").string() + ".\nWhat to do?";
+    struct Case {
+        bool move;
+        std::vector<std::string> sources; // in "Local"
+        std::string title;
+        std::string text;
+    };
+    const Case cases[] = {
+        {false, {"Pads/Pad.h2p"}, "Preset Pad.h2p already exists.", "Preset Pad.h2p" + at},
+        {true, {"Pads/Pad.h2p", "Pads/Soft.h2p"}, "2 presets already exists.", "2 presets" + at},
+        {false, {"Bass"}, "Folder Bass already exists.", "Folder Bass" + at},
+        {true, {"Bass", "Pads"}, "2 folders already exists.", "2 folders" + at},
+        {true, {"Pads/Pad.h2p", "Pads/Soft.h2p", "Bass"}, "3 items already exists.", "3 items" + at},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<fs::path> sources;
+        for (const std::string& source : c.sources)
+            sources.push_back(library.local(source));
+        library.dialogs.questions.clear();
+        library.dialogs.optionAnswers = {kCancel};
+        PresetFileFolder& target = *library.folder("\\Local\\F");
+        EXPECT_FALSE(c.move ? library.list->fileOps().moveIntoFolder(sources, target)
+                            : library.list->fileOps().copyIntoFolder(sources, target));
+        ASSERT_EQ(library.dialogs.questions.size(), 1u);
+        EXPECT_EQ(library.dialogs.questions[0].title, c.title);
+        EXPECT_EQ(library.dialogs.questions[0].text, c.text);
+        EXPECT_EQ(library.dialogs.questions[0].options,
+                  (std::vector<std::string>{"Replace", "Keep Both", "Skip", "Cancel"}));
+    }
 
     EXPECT_EQ(library.rows(), rows);
     EXPECT_EQ(contentOf(library.local("F/Pad.h2p")), before);
     EXPECT_TRUE(fs::exists(library.local("Pads/Soft.h2p")));
+    EXPECT_TRUE(fs::exists(library.local("Bass/Deep.h2p")));
     EXPECT_FALSE(fs::exists(library.rig.home.trash() / "files"));
 }
 

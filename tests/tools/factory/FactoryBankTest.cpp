@@ -54,19 +54,26 @@ TEST(FactoryBank, EveryFactoryPresetLoadsInTheRenderToolAndSoundsUnlikeTheDefaul
     EXPECT_GE(presets, 30);
 }
 
-// A preset's feedback dies away: from silence (the tape's own floor as the only input) it stays below
-// -20 dBFS over a whole minute, unless its name says that it runs away.
+// A preset's feedback dies away: from ten seconds of silence (the tape's own floor as the only input) it
+// stays below -60 dBFS for ten minutes, unless its name says that it runs away. A loop whose gain at low
+// levels is only a little above one takes minutes to grow out of the floor, so a shorter listen misses it.
+// The render runs at 8 kHz: the loop's gain depends on the settings, not on the rate (a runaway grows by the
+// same decibels a minute at 8, 44.1 and 96 kHz), and ten minutes cost a fifth of what they cost at 44.1 kHz.
 TEST(FactoryBank, NoFactoryPresetBuildsFromSilenceUnlessItsNameSaysItRunsAway) {
-    constexpr double kCeilingDb = -20.0;
+    constexpr double kCeilingDb = -60.0;
+    constexpr int kRate = 8000;
+    constexpr double kSilenceSeconds = 10.0;
+    constexpr double kListenSeconds = 600.0;
     constexpr const char* kRunawayWords[] = {"Runaway", "Spiral"};
     TempFolder folder("factory-silence");
     const auto input = folder / "silence.wav";
     platform::FileReplacement inputFile(input);
     AudioBuffer silence;
-    silence.sampleRate = 44100;
-    silence.channels.assign(2, std::vector<float>(441, 0.0f));
+    silence.sampleRate = kRate;
+    silence.channels.assign(2, std::vector<float>(static_cast<size_t>(kSilenceSeconds * kRate), 0.0f));
     writeFloatWav(inputFile, silence);
     inputFile.commit();
+    const std::string tail = std::to_string(kListenSeconds - kSilenceSeconds);
 
     int checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kFactoryBank)) {
@@ -80,10 +87,10 @@ TEST(FactoryBank, NoFactoryPresetBuildsFromSilenceUnlessItsNameSaysItRunsAway) {
         const auto output = folder / "preset.wav";
         const ProgramRun run =
             runProgram(WENDELGRAM_RENDER_PROGRAM,
-                       {input.string(), output.string(), "--tail", "60", "--preset", entry.path().string()});
+                       {input.string(), output.string(), "--tail", tail, "--preset", entry.path().string()});
         ASSERT_EQ(run.status, 0) << entry.path() << ": " << run.err;
         const AudioBuffer rendered = readWavFile(output);
-        ASSERT_GE(rendered.frames(), 60 * 44100);
+        ASSERT_GE(rendered.frames(), static_cast<int64_t>(kListenSeconds * kRate));
         float peak = 0.0f;
         for (const std::vector<float>& channel : rendered.channels)
             for (float sample : channel)
