@@ -500,7 +500,14 @@ tresult AM_VST3_Processor::getState(IBStream* stream) {
                                 static_cast<char>((size >> 24) & 0xFF)};
         const tresult result = writeFully(stream, length, 4);
         if (result != kResultOk) return result;
-        return writeFully(stream, text, size);
+        const tresult written = writeFully(stream, text, size);
+        // The host may show values the state does not hold: values it set and has not delivered yet (they
+        // wait for its next block), or a stepped parameter's value before it was snapped to its step. It
+        // reads every value again now, so that what it compares after restoring this state is what the
+        // state holds.
+        hostCalls.request(kParamValuesChanged);
+        deliverHostCalls();
+        return written;
     });
 }
 
@@ -510,6 +517,7 @@ tresult AM_VST3_Processor::setState(IBStream* stream) {
         if (stream == nullptr) return kInvalidArgument;
         if (engine == nullptr) return kNotInitialized;
         const tresult result = readState(stream);
+        if (result == kResultOk) hostCalls.request(kParamValuesChanged);
         deliverHostCalls();
         debugPrint("done with setState on processor");
         return result;

@@ -80,6 +80,8 @@ public:
     vst3::tresult setActive(vst3::TBool state) override;
     // The state stream: a signed 32-bit little-endian length N, then N bytes of the engine's state text,
     // which begins with "#pgm=" and the preset name. The same bytes for the component and the controller.
+    // getState asks the host to read every value again (kParamValuesChanged), so that the values it shows
+    // are the ones the state holds; setState does the same once the state is applied.
     vst3::tresult setState(vst3::IBStream* state) override;
     vst3::tresult getState(vst3::IBStream* state) override;
 

@@ -178,6 +178,41 @@ void expectRestoreReadsBackTheSavedValues(StateHost& host) {
     }
 }
 
+// A host that keeps its own copy of every value, as plug-in hosts built on a parameter cache do: a value it
+// sets goes into the copy at once and reaches the plug-in only with its next block, and the copy reads the
+// plug-in again when the plug-in says its values changed (kParamValuesChanged).
+class HostCopy final : public vst3::IComponentHandler {
+public:
+    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
+        const bool known =
+            vst3::uidEquals(iid, vst3::kFUnknownIid) || vst3::uidEquals(iid, vst3::kIComponentHandlerIid);
+        *object = known ? this : nullptr;
+        return known ? vst3::kResultOk : vst3::kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    vst3::tresult beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
+    vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+        if (id < values.size()) values[id] = value;
+        return vst3::kResultOk;
+    }
+    vst3::tresult endEdit(vst3::ParamID) override { return vst3::kResultOk; }
+    vst3::tresult restartComponent(int32_t flags) override {
+        if ((flags & vst3::kParamValuesChanged) != 0) readEveryValue();
+        return vst3::kResultOk;
+    }
+
+    void readEveryValue() {
+        for (std::size_t id = 0; id < values.size(); ++id)
+            values[id] = processor->getParamNormalized(static_cast<vst3::ParamID>(id));
+    }
+    // A value set and not delivered yet: no block has run since.
+    void hold(int32_t index, double normalized) { values[static_cast<std::size_t>(index)] = normalized; }
+
+    AM_VST3_Processor* processor = nullptr;
+    std::vector<double> values;
+};
+
 } // namespace
 
 TEST(HostStateRestore, Vst2ReadsBackEveryParameterOfTheRestoredState) {
@@ -188,4 +223,49 @@ TEST(HostStateRestore, Vst2ReadsBackEveryParameterOfTheRestoredState) {
 TEST(HostStateRestore, Vst3ReadsBackEveryParameterOfTheRestoredState) {
     Vst3StateHost host;
     expectRestoreReadsBackTheSavedValues(host);
+}
+
+// The sequence of a validating host: edits the plug-in receives, a program change, values the host set and
+// never delivered, then the state saved, other values held, the state restored. What the host shows after the
+// restore is what it showed once the state was saved.
+TEST(HostStateRestore, Vst3HostHoldingUndeliveredValuesShowsTheStateItSaves) {
+    platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
+    vst3test::HostApplication application;
+    HostCopy host;
+    auto* processor = new AM_VST3_Processor_Qmvk(Wendelgram_AudioMan::kPluginID);
+    ASSERT_EQ(processor->initialize(&application), vst3::kResultOk);
+    host.processor = processor;
+    const std::vector<int32_t> published = restorableParameters(*processor->getEngine());
+    host.values.resize(static_cast<std::size_t>(published.back()) + 1);
+    ASSERT_EQ(processor->setComponentHandler(&host), vst3::kResultOk);
+    host.readEveryValue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int32_t index : published)
+        processor->setParamNormalized(static_cast<vst3::ParamID>(index), unit(random));
+    processor->setParamNormalized(AM_VST3_Processor::kProgramId, 3.0 / 127.0);
+    for (int32_t index : published)
+        host.hold(index, unit(random));
+
+    vst3test::MemoryStream saved;
+    ASSERT_EQ(processor->getState(&saved), vst3::kResultOk);
+    const std::vector<double> shownWhenSaved = host.values;
+    for (int32_t index : published)
+        host.hold(index, unit(random));
+    vst3test::MemoryStream component(saved.bytes);
+    ASSERT_EQ(processor->setState(&component), vst3::kResultOk);
+    vst3test::MemoryStream controller(saved.bytes);
+    ASSERT_EQ(processor->setComponentState(&controller), vst3::kResultOk);
+
+    for (int32_t index : published) {
+        const ParamInfo& info = *processor->getEngine()->getParameterInfo(index, true);
+        const double tolerance = info.isStepped() ? 0.0 : kStateTextPrecision;
+        const auto at = static_cast<std::size_t>(index);
+        EXPECT_NEAR(host.values[at], shownWhenSaved[at], tolerance) << info.longName;
+    }
+    processor->setComponentHandler(nullptr);
+    processor->terminate();
+    processor->release();
 }
