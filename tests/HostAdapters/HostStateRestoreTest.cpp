@@ -40,6 +40,7 @@ public:
     virtual void restore(const std::vector<char>& state) = 0;
     // A block between the host's steps, as a host that plays meanwhile renders one.
     virtual void processBlock() = 0;
+    virtual void changeProgram(int32_t program) = 0;
 };
 
 // VST 2.4: setParameter and getParameter entries, the bank chunk (effGetChunk, effSetChunk).
@@ -72,6 +73,9 @@ public:
         float* inputs[2] = {left.data(), right.data()};
         float* outputs[2] = {left.data(), right.data()};
         effect->processReplacing12092(inputs, outputs, kRestoreBlockFrames);
+    }
+    void changeProgram(int32_t program) override {
+        effect->dispatcher(vst2::effSetProgram, 0, program, nullptr, 0.0f);
     }
 
 private:
@@ -124,6 +128,7 @@ public:
         vst3test::StereoBlock block(kRestoreBlockFrames);
         EXPECT_EQ(processor->process(block.data), vst3::kResultOk);
     }
+    void changeProgram(int32_t program) override { set(AM_VST3_Processor::kProgramId, program / 127.0); }
 
 private:
     vst3test::HostApplication application;
@@ -152,19 +157,24 @@ std::vector<double> readEveryParameter(StateHost& host, const std::vector<int32_
     return values;
 }
 
-void expectRestoreReadsBackTheSavedValues(StateHost& host) {
+// Whether the host renders a block between its steps; a validating host's checks run one after another
+// with none.
+enum class Between { Blocks, Nothing };
+
+void expectRestoreReadsBackTheSavedValues(StateHost& host, Between between) {
     const std::vector<int32_t> published = restorableParameters(host.engine());
     ASSERT_GT(published.size(), 20u);
     for (int seed = 1; seed <= kRestoreSeeds; ++seed) {
         SCOPED_TRACE(testing::Message() << host.name() << ", seed " << seed);
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         randomiseEveryParameter(host, published, random);
-        host.processBlock();
+        if (between == Between::Nothing) host.changeProgram(seed);
+        if (between == Between::Blocks) host.processBlock();
         const std::vector<double> saved = readEveryParameter(host, published);
         const std::vector<char> state = host.save();
         ASSERT_FALSE(state.empty());
         randomiseEveryParameter(host, published, random);
-        host.processBlock();
+        if (between == Between::Blocks) host.processBlock();
         host.restore(state);
         const std::vector<double> restored = readEveryParameter(host, published);
         host.processBlock();
@@ -216,13 +226,17 @@ public:
 } // namespace
 
 TEST(HostStateRestore, Vst2ReadsBackEveryParameterOfTheRestoredState) {
-    Vst2StateHost host;
-    expectRestoreReadsBackTheSavedValues(host);
+    for (Between between : {Between::Blocks, Between::Nothing}) {
+        Vst2StateHost host;
+        expectRestoreReadsBackTheSavedValues(host, between);
+    }
 }
 
 TEST(HostStateRestore, Vst3ReadsBackEveryParameterOfTheRestoredState) {
-    Vst3StateHost host;
-    expectRestoreReadsBackTheSavedValues(host);
+    for (Between between : {Between::Blocks, Between::Nothing}) {
+        Vst3StateHost host;
+        expectRestoreReadsBackTheSavedValues(host, between);
+    }
 }
 
 // The sequence of a validating host: edits the plug-in receives, a program change, values the host set and
