@@ -1,5 +1,8 @@
 #include "presets/db/AM_FolderQueries.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "AM_Files/fs/AM_NaturalOrder.h"
 #include "presets/db/AM_Sqlite.h"
 
@@ -98,6 +101,29 @@ std::string buildDuplicateNamesListSql(const std::optional<std::string>& folder)
     if (folder) sql += buildPathCondition(*folder, "p.path") + " AND ";
     return sql + "p.name IN (SELECT name FROM presets GROUP BY name HAVING COUNT(name) > 1) ORDER BY p.name "
                  "COLLATE NOCASE";
+}
+
+std::string restrictToPresets(const std::string& listSql, const std::vector<std::int64_t>& presetIDs) {
+    std::string listing = listSql;
+    while (!listing.empty() && (listing.back() == ';' || listing.back() == ' '))
+        listing.pop_back();
+    // Its order goes with it: a subquery sorted as well as restricted would read the whole folder to sort.
+    constexpr std::string_view kByName = " ORDER BY p.name COLLATE NOCASE";
+    if (listing.ends_with(kByName)) listing.resize(listing.size() - kByName.size());
+    std::string ids;
+    for (const std::int64_t id : presetIDs) {
+        if (!ids.empty()) ids += ',';
+        ids += std::to_string(id);
+    }
+    return "SELECT * FROM (" + listing + ") WHERE presetID IN (" + ids + ");";
+}
+
+bool presetNameOrder(const PresetEntry& a, const PresetEntry& b) {
+    const auto folded = [](char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                        [&](char x, char y) { return folded(x) < folded(y); });
 }
 
 bool presetFileOrder(const PresetEntry& a, const PresetEntry& b) {
