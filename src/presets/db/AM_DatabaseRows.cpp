@@ -431,7 +431,7 @@ void DatabaseRows::renamePreset(std::int64_t presetID, const std::string& newNam
         update.bindInt64(2, presetID);
         update.step();
         transaction.commit();
-        uses.globals.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
@@ -443,7 +443,7 @@ void DatabaseRows::setPresetPath(std::int64_t presetID, const std::string& datab
         update.bindTextAsIs(1, databaseFolder);
         update.bindInt64(2, presetID);
         update.step();
-        uses.globals.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
@@ -502,7 +502,7 @@ void DatabaseRows::setPresetField(std::int64_t presetID, int field, const std::s
         update.bindTextAsIs(1, text);
         update.bindInt64(2, presetID);
         update.step();
-        uses.globals.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("could not change field %s to '%s' for presetID %lld, error: %s\n", name.c_str(),
                             text.c_str(), static_cast<long long>(presetID), e.what());
