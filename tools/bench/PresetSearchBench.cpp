@@ -418,7 +418,8 @@ const std::vector<TypedKey>& typedKeys() {
         {"ta", plainWord("ta")},
         {"tap", plainWord("tap")},
         {"tape", plainWord("tape")},
-        {"NOT tape", "NOT " + plainWord("tape")},
+        // A text column may be NULL: a negated word keeps its preset, as the browser's search does.
+        {"NOT tape", "NOT (" + plainWord("tape") + " IS TRUE)"},
         {"runaway feedback filter", plainWords({"runaway", "feedback", "filter"})},
     };
     return keys;
