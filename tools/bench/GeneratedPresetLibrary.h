@@ -26,6 +26,7 @@
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
+#include "support/TempFolder.h"
 #include "support/TempHome.h"
 
 // What the benchmarks that generate libraries of saved presets share: the files' sizes and texts, and the
@@ -48,6 +49,13 @@ inline void appendParameterLines(std::string& text, std::size_t bytes, int round
         text += std::to_string((parameter * 7919 + round) % 1000);
         text += '\n';
     }
+}
+
+// The folder of this run's generated libraries: a fresh one below the system's temporary folder, named
+// after the process and removed at its exit, so that two runs at once never edit each other's libraries.
+inline const std::filesystem::path& benchRunFolder() {
+    static const TempFolder folder("bench");
+    return folder.path;
 }
 
 // The CPU time of the whole process (the scan's threads with it) in seconds: on a loaded machine the wall

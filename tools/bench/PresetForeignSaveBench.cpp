@@ -29,7 +29,9 @@
 // saves in a row, each followed by a tick, tick for tick on a library grown by no more than a few hundred of
 // its presets; and 100 saves before one tick, as when another process saves faster than the editor ticks.
 // "reloadTrees" 1 adds what each such tick cost before (both folder trees read from the table again), side
-// by side in the same run.
+// by side in the same run. "tagFolder" 1 shows the tag folder "Warm" (a quarter of the library) instead of
+// a file folder: the saves go elsewhere, and the goal is at most 5 ms per save at 50,000. Each iteration is
+// reported (min, median, max over the repetitions).
 namespace foreign_save_bench {
 namespace {
 
@@ -91,7 +93,8 @@ struct ForeignSaveLibrary {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         shown = list->getRootFolder()->findFolderByPath("\\Local\\" + treePath(0), false);
-        if (shown == nullptr) return;
+        tagged = list->getRootFolder()->findFolderByPath("\\Tags\\Character\\Warm", false);
+        if (shown == nullptr || tagged == nullptr) return;
         list->showFolder(shown, true);
         list->loadPresetFile(local() / folderName(0) / "Echo 0.h2p");
         follower = AM_Presets::Database::create(list->getDatabase()->getImpl().databaseFilePath());
@@ -109,7 +112,14 @@ struct ForeignSaveLibrary {
         AM_PresetManager::getInstance().releaseDatabases();
     }
 
-    bool ready() const { return shown != nullptr && follower != nullptr; }
+    bool ready() const { return shown != nullptr && tagged != nullptr && follower != nullptr; }
+    // Shows the tag folder or the file folder, and lets the holder follow what that told the library.
+    void show(bool tagFolder) {
+        PresetFolder* folder = tagFolder ? tagged : shown;
+        if (list->getCurrentFolder() == folder) return;
+        list->showFolder(folder, true);
+        list->onTimer();
+    }
     fs::path local() const { return data / "Presets/Wendelgram"; }
     static std::string treePath(int leaf) {
         std::string path = folderName(leaf);
@@ -141,6 +151,7 @@ struct ForeignSaveLibrary {
     LibraryBenchOwner owner;
     std::unique_ptr<ModulePresetList> list;
     PresetFolder* shown = nullptr;
+    PresetFolder* tagged = nullptr;
     std::shared_ptr<AM_Presets::Database> follower;
     int saved = 0;
 };
@@ -157,7 +168,7 @@ ForeignSaveLibrary& library(int presets) {
 
 // Per iteration: `saves` saves of the follower, followed by one tick of the holder each or (with `batched`)
 // by one tick after the last; the iteration's time is the CPU time of those ticks divided by `saves`
-// (manual time: per save). Run with repetitions (--benchmark_repetitions=5): a single save is then 25 ticks.
+// (manual time: per save).
 void BM_ForeignSaveFollowedByTheHolder(benchmark::State& state) {
     const int presets = static_cast<int>(state.range(0));
     const int saves = static_cast<int>(state.range(1));
@@ -168,6 +179,7 @@ void BM_ForeignSaveFollowedByTheHolder(benchmark::State& state) {
         state.SkipWithError("the library did not become ready");
         return;
     }
+    shared.show(state.range(4) != 0);
     double longest = 0;
     int missed = 0;
     for (auto _ : state) {
@@ -188,18 +200,23 @@ void BM_ForeignSaveFollowedByTheHolder(benchmark::State& state) {
 // Each size's cases together: the preset manager keeps one library per process, and a change of size makes
 // the library again, which gave each case a library fresh from its scan.
 void foreignSaveCases(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgNames({"presets", "saves", "batched", "reloadTrees"});
-    for (const std::int64_t presets : {50000, 200000})
+    benchmark->ArgNames({"presets", "saves", "batched", "reloadTrees", "tagFolder"});
+    for (const std::int64_t presets : {50000, 200000}) {
         for (const std::int64_t reloadTrees : {0, 1}) {
-            benchmark->Args({presets, 1, 0, reloadTrees});
-            benchmark->Args({presets, 100, 0, reloadTrees});
-            benchmark->Args({presets, 100, 1, reloadTrees});
+            benchmark->Args({presets, 1, 0, reloadTrees, 0});
+            benchmark->Args({presets, 100, 0, reloadTrees, 0});
+            benchmark->Args({presets, 100, 1, reloadTrees, 0});
         }
+        benchmark->Args({presets, 1, 0, 0, 1});
+        benchmark->Args({presets, 100, 0, 0, 1});
+    }
 }
+// One iteration per repetition, each reported: a single save is then 10 saves, each followed by a tick.
 BENCHMARK(BM_ForeignSaveFollowedByTheHolder)
     ->Apply(foreignSaveCases)
+    ->Apply(generated_presets::everyRunReported)
+    ->Repetitions(10)
     ->UseManualTime()
-    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

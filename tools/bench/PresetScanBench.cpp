@@ -319,7 +319,7 @@ BENCHMARK(BM_FullScanFromAnEmptyDatabase)
 
 // A plug-in start with "Scan On Startup" over the scanned library, after `edits` presets were edited
 // (each rewritten with another header and a later modification time): from the open to the end of its
-// scan. wal_KiB is what the start wrote through the journal.
+// scan. wal_KiB is what the start wrote through the journal. Each run is one start, reported on its own.
 void BM_StartWithScanOnStartup(benchmark::State& state) {
     ScanLibrary& presets = scanLibrary();
     presets.scanOnce();
@@ -328,7 +328,8 @@ void BM_StartWithScanOnStartup(benchmark::State& state) {
     double openSeconds = 0;
     double cpuSeconds = 0;
     AM_Presets::ScanTimings timings;
-    int round = 0;
+    // Across the runs: each run's edits write other headers than the run before.
+    static int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
@@ -365,12 +366,12 @@ void BM_StartWithScanOnStartup(benchmark::State& state) {
     state.counters["sql_s"] = timings.sql;
 }
 BENCHMARK(BM_StartWithScanOnStartup)
+    ->Apply(generated_presets::everyRunReported)
     ->ArgName("edits")
     ->Arg(0)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+    ->UseRealTime();
 
 // The bytes the process has handed to write calls so far (its own and its threads'), from /proc/self/io.
 double bytesWrittenByTheProcess() {

@@ -14,16 +14,14 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <time.h>
 
+#include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_SearchQuery.h"
-#include "support/TempFolder.h"
 
 // The searches of the preset browser while the user types, over 50,000 and 200,000 presets, one of them
 // with the longest description a scan keeps: each result is what the browser needs for one key (the count
@@ -32,9 +30,6 @@ namespace {
 
 const std::filesystem::path kSearchProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
 constexpr int kPageRows = 50;
-// Raised whenever what the library is made of changes (its rows, its statistics): a library cached by an
-// older generator is then made again.
-constexpr int kLibraryGenerator = 3;
 
 const char* const kAdjectives[] = {"Warm", "Dark", "Bright", "Dusty", "Wide", "Tight", "Lush",    "Broken",
                                    "Slow", "Fast", "Deep",   "Thin",  "Soft", "Hard",  "Vintage", "Modern"};
@@ -48,53 +43,31 @@ const char* const kDescriptionWords[] = {"short",   "slap",     "with", "a",    
                                          "tone",    "good",     "on",   "vocal",  "and",  "snare",
                                          "runaway", "feedback", "dark", "filter", "spool"};
 
-// The library of `presets` presets in a folder of the system's temporary folder that outlives the run:
-// making 200,000 rows and their text index takes far longer than the searches measured over them, so a
-// later run opens the library made before (without a scan, which would drop rows that have no file).
+// The library of `presets` presets, made once per run in the run's own folder: its rows are written
+// directly (a scan would drop rows that have no file).
 class SearchLibrary {
 public:
     explicit SearchLibrary(int presets)
-        : presets(presets), folder(std::filesystem::temp_directory_path() /
-                                   ("wendelgram-searchbench-" + std::to_string(presets) + "-v" +
-                                    std::to_string(kLibraryGenerator))) {
-        // Another run of the benchmark on the same library waits here: one that found the library's lock
-        // held would make the library again under the other's feet.
-        runLock = ::open((folder.string() + ".run").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-        if (runLock >= 0) ::flock(runLock, LOCK_EX);
-        if (std::filesystem::exists(folder / "made") && open(false) && holdsEveryRow()) return;
-        database.reset();
-        std::filesystem::remove_all(folder);
+        : presets(presets),
+          folder(generated_presets::benchRunFolder() / ("searchbench-" + std::to_string(presets))) {
         std::filesystem::create_directories(folder / "presets");
         std::filesystem::copy_file(kSearchProductData / "Wendelgram_Presets.tags",
                                    folder / "Wendelgram_Presets.tags");
         std::filesystem::copy_file(kSearchProductData / "Wendelgram.nksmap", folder / "Wendelgram.nksmap");
-        open(true);
+        open();
         fill();
-        std::ofstream(folder / "made") << "made\n";
     }
 
     AM_Presets::DatabaseImpl& impl() { return database->getImpl(); }
 
 private:
-    bool open(bool scan) {
+    // The database of the empty presets folder, scanned (nothing to find) so that it is ready.
+    void open() {
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
         database->addRootFolder("User", folder / "presets");
-        AM_Presets::OpenOptions options;
-        options.scanOnStartup = scan;
-        if (!impl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", options))
-            return false;
+        impl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
         while (impl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    }
-
-    bool holdsEveryRow() {
-        try {
-            return AM_Sqlite::queryInt64(impl().writeConnection(), "SELECT count(*) FROM main.presets;") ==
-                   presets + 1;
-        } catch (const AM_Sqlite::sqlite_exception&) {
-            return false;
-        }
     }
 
     void fill() {
@@ -169,7 +142,6 @@ private:
 
     int presets;
     std::filesystem::path folder;
-    int runLock = -1; // held for the life of the process
     std::shared_ptr<AM_Presets::Database> database;
 };
 
@@ -432,6 +404,45 @@ std::vector<std::int64_t> browserSearchIndexes() {
     return indexes;
 }
 
+// The keys of a search as the user types it, each a search of its own: the prefixes of "tape" (one and two
+// letters find most of the library), its negation, and a search of three words. Each key is one iteration,
+// reported on its own with the minimum, median and maximum over the repetitions; the goal is search_ms at
+// most 20 at 50,000 presets and 80 at 200,000.
+struct TypedKey {
+    const char* typed;
+    std::string plain;
+};
+const std::vector<TypedKey>& typedKeys() {
+    static const std::vector<TypedKey> keys = {
+        {"t", plainWord("t")},
+        {"ta", plainWord("ta")},
+        {"tap", plainWord("tap")},
+        {"tape", plainWord("tape")},
+        // A text column may be NULL: a negated word keeps its preset, as the browser's search does.
+        {"NOT tape", "NOT (" + plainWord("tape") + " IS TRUE)"},
+        {"runaway feedback filter", plainWords({"runaway", "feedback", "filter"})},
+    };
+    return keys;
+}
+void BM_SearchWhileTyping(benchmark::State& state) {
+    const TypedKey& key = typedKeys()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(key.typed);
+    search(state, key.typed, 1, key.plain);
+}
+void typingCases(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"key", "presets"});
+    for (std::int64_t key = 0; key < 5; ++key)
+        for (const std::int64_t presets : {50000, 200000})
+            benchmark->Args({key, presets});
+    benchmark->Args({5, 50000});
+    const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    const auto most = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    benchmark->Iterations(1)
+        ->Repetitions(15)
+        ->ComputeStatistics("min", least)
+        ->ComputeStatistics("max", most);
+}
+
 void BM_FolderListing(benchmark::State& state) {
     const std::string folder = "User\\Bank 7";
     const CountAndList sql(AM_Presets::buildFolderCountSql(false, "", folder),
@@ -482,6 +493,7 @@ BENCHMARK(BM_SearchNamePattern)->Apply([](auto* b) {
                                    overLibraries(b, "found", {0, 1});
                                }) -> Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderListing)->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWhileTyping)->Apply(typingCases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchOfTheBrowser)->Apply([](auto* b) {
                                     overLibraries(b, "search", browserSearchIndexes());
                                 }) -> Unit(benchmark::kMillisecond);

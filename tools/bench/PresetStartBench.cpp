@@ -60,15 +60,12 @@ template <typename Step> Spent measure(Step&& step) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count()};
 }
 
-// A library of presets of 2 to 8 KB, 50 to a folder three levels deep, kept in the temporary folder
-// between runs (generating 200,000 presets and scanning them takes minutes): a folder without its
-// "complete" mark is generated again.
+// A library of presets of 2 to 8 KB, 50 to a folder three levels deep, generated once per run in the
+// run's own folder (generating 200,000 presets and scanning them takes minutes).
 struct CachedLibrary {
     explicit CachedLibrary(int presets)
         : presetCount(presets),
-          root(fs::temp_directory_path() / ("wendelgram-startbench-" + std::to_string(presets))) {
-        if (fs::exists(root / "complete")) return;
-        fs::remove_all(root);
+          root(generated_presets::benchRunFolder() / ("startbench-" + std::to_string(presets))) {
         fs::create_directories(presetsFolder());
         fs::copy_file(kProductData / "Wendelgram_Presets.tags", tagList());
         fs::copy_file(kProductData / "Wendelgram.nksmap", mapping());
@@ -77,7 +74,6 @@ struct CachedLibrary {
             write(file(i), i, 0);
         }
         startAndWait();
-        std::ofstream(root / "complete") << "generated\n";
     }
 
     fs::path presetsFolder() const { return root / "presets"; }
@@ -287,9 +283,6 @@ void BM_StartBesideStatWalk(benchmark::State& state) {
     CachedLibrary& library = cachedLibrary(static_cast<int>(state.range(0)));
     const ChangeSet first(library, 0);
     const ChangeSet later(library, 1);
-    // A run that stopped midway may have left changes behind.
-    first.undo();
-    later.undo();
     for (auto _ : state) {
         state.PauseTiming();
         library.scanFromEmpty();

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/posix/SharedCounter.h"
 #include "presets/db/AM_PresetDatabase.h"
@@ -23,9 +26,27 @@ public:
     bool openGeneration(const std::filesystem::path& path);
 
     // Raises "dbcc" on `on` (up to 10 tries, 10 ms apart) and the cached counter with it, and announces the
-    // change (announceChangeOf); a counter that could not be raised is left. [any thread] On the thread
-    // that owns `on`.
-    void bumpChangeCounter(const AM_Sqlite::Connection& on);
+    // change (announceChangeOf); a counter that could not be raised is left. `presets` names the preset
+    // rows the change wrote or removed, kept beside the new counter value in the change log
+    // (main.presetChanges) so that the other objects of the file follow those rows alone; empty (or more
+    // than kMostLoggedPresets) when the change may have touched any row. The cached counter follows only
+    // when no other object's change came in between, which a later tick then follows. [any thread] On the
+    // thread that owns `on`.
+    void bumpChangeCounter(const AM_Sqlite::Connection& on, std::span<const std::int64_t> presets = {});
+    // The preset rows the changes after counter value `from` up to `to` wrote or removed, from the change
+    // log; nothing when any of those changes did not name its rows, when the log no longer holds them or
+    // has no table, or when there are too many to be worth following one by one. [any thread] On the
+    // thread that owns `on`.
+    static std::optional<std::vector<std::int64_t>> loggedPresets(const AM_Sqlite::Connection& on,
+                                                                  std::int64_t from, std::int64_t to);
+    // Creates the change log when missing. Throws the SQLite exception. [GUI thread] The lock holder's open.
+    static void createChangeLog(const AM_Sqlite::Connection& on);
+
+    // How many counter values the change log keeps: a follower further behind reads everything again.
+    static constexpr std::int64_t kLoggedChanges = 64;
+    // The most rows one change names in the log; a larger change (a folder copied in) counts as one that
+    // may have touched any row.
+    static constexpr std::size_t kMostLoggedPresets = 256;
     // Bumps the shared generation after a change of the rows, "dbcc" or the stored scan state; seen by this
     // object unless another object's change is still to be followed. Nothing without the counter file.
     // [any thread]
@@ -67,6 +88,9 @@ public:
     void followOnceMore() { seen = changes.load() - 1; }
 
 private:
+    // One try of the raise; answers the new counter value. Throws the SQLite exception.
+    std::int64_t raiseCounter(const AM_Sqlite::Connection& on, std::span<const std::int64_t> presets) const;
+
     std::atomic<std::int64_t> cached{0};
     // Closed in memory or while the path names no usable file.
     platform::SharedCounter changes;

@@ -17,9 +17,10 @@ namespace AM_Presets {
 namespace {
 
 // The tables of the file, and the columns the code reads of those it keeps across versions.
-constexpr const char* kOwnTables[] = {"globals",    "presets",       "tagMap",        "dirCache",
-                                      "favDump",    "searchHistory", "savedSearches", "installedSearches",
-                                      "presetText", "search",        "presetFiles",   "dirCacheStamp"};
+constexpr const char* kOwnTables[] = {"globals",      "presets",       "tagMap",        "dirCache",
+                                      "favDump",      "searchHistory", "savedSearches", "installedSearches",
+                                      "presetText",   "search",        "presetFiles",   "dirCacheStamp",
+                                      "presetChanges"};
 // The triggers the text index keeps; any other trigger or view would run code of another program.
 constexpr const char* kOwnTriggers[] = {"presetTextInsert", "presetTextDelete", "presetTextUpdate"};
 // The indexes of the preset tables; another index (a unique one, say) would refuse the scan's rows.

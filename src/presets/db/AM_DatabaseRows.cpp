@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -97,7 +99,7 @@ bool DatabaseRows::deletePreset(std::int64_t presetID, bool keepMarks) {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
         const bool removed = removePresetRows(connection, presetID, keepMarks);
         transaction.commit();
-        uses.globals.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
         return removed;
     } catch (const std::runtime_error& e) {
         AM_STD::debugPrintf("could not delete preset with id=%d, error: %s\n", static_cast<int>(presetID),
@@ -158,7 +160,10 @@ DatabaseRows::addPresetFiles(const std::vector<std::filesystem::path>& files) {
             savepoint.release();
         }
         transaction.commit();
-        uses.globals.bumpChangeCounter(connection);
+        std::vector<std::int64_t> written;
+        for (const auto& [id, done] : added)
+            if (done) written.push_back(id);
+        uses.globals.bumpChangeCounter(connection, written);
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: could not index %d preset files - %s\n", static_cast<int>(files.size()),
                             e.what());
@@ -173,7 +178,7 @@ bool DatabaseRows::deletePresets(const std::vector<std::int64_t>& presetIDs, boo
         for (const std::int64_t presetID : presetIDs)
             removePresetRows(connection, presetID, keepMarks);
         if (transaction.end() != SQLITE_OK) return false;
-        uses.globals.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection, presetIDs);
         return true;
     } catch (const std::runtime_error& e) {
         AM_STD::debugPrintf("could not delete %d presets, error: %s\n", static_cast<int>(presetIDs.size()),
@@ -243,7 +248,7 @@ bool DatabaseRows::addTag(std::int64_t presetID, std::int64_t tagID) {
         insert.bindInt64(1, presetID);
         insert.bindInt64(2, tagID);
         const bool done = stepDone(insert);
-        uses.globals.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
         return done;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -256,7 +261,7 @@ bool DatabaseRows::removeTag(std::int64_t presetID, std::int64_t tagID) {
     remove.bindInt64(1, presetID);
     remove.bindInt64(2, tagID);
     const bool done = stepDone(remove);
-    uses.globals.bumpChangeCounter(connection);
+    uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
     return done;
 }
 
@@ -267,7 +272,7 @@ bool DatabaseRows::removeTagsInRange(std::int64_t presetID, std::int64_t lowest,
     remove.bindInt64(2, lowest);
     remove.bindInt64(3, highest);
     const bool done = stepDone(remove);
-    uses.globals.bumpChangeCounter(connection);
+    uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
     return done;
 }
 
@@ -426,7 +431,7 @@ void DatabaseRows::renamePreset(std::int64_t presetID, const std::string& newNam
         update.bindInt64(2, presetID);
         update.step();
         transaction.commit();
-        uses.globals.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
@@ -438,7 +443,7 @@ void DatabaseRows::setPresetPath(std::int64_t presetID, const std::string& datab
         update.bindTextAsIs(1, databaseFolder);
         update.bindInt64(2, presetID);
         update.step();
-        uses.globals.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
@@ -497,7 +502,7 @@ void DatabaseRows::setPresetField(std::int64_t presetID, int field, const std::s
         update.bindTextAsIs(1, text);
         update.bindInt64(2, presetID);
         update.step();
-        uses.globals.bumpChangeCounter(connection);
+        uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("could not change field %s to '%s' for presetID %lld, error: %s\n", name.c_str(),
                             text.c_str(), static_cast<long long>(presetID), e.what());

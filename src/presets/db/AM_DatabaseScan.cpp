@@ -667,7 +667,7 @@ std::pair<std::int64_t, bool> DatabaseScan::scanPresetFile(const std::filesystem
         }
         const std::int64_t id = insertPresetFile(uses.connection, file, root, presetID);
         transaction.commit();
-        uses.globals.bumpChangeCounter(uses.connection);
+        uses.globals.bumpChangeCounter(uses.connection, std::span(&id, 1));
         return {id, true};
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", file.c_str(), e.what());

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace AM_Presets {
 
 class Database;
 
 // What the users of a preset database (the preset lists) are told. The database calls
-// databaseStateChanged, presetsChanged, foldersChanged and folderCacheChanged; the preset library calls
-// the others on every delegate itself. [GUI thread] Every call.
+// databaseStateChanged, presetsChanged, foldersChanged, folderCacheChanged and presetRowsChanged; the
+// preset library calls the others on every delegate itself. [GUI thread] Every call.
 class DatabaseUpdatesDelegate {
 public:
     // `state` is a DatabaseState value; `reserved` is always 0.
@@ -21,6 +24,14 @@ public:
     virtual void searchItemsChanged(Database& database) = 0;
     virtual void detachDatabase(Database& database) = 0;
     virtual void contentInstalled(Database& database) = 0;
+    // Another object of the file wrote or removed these preset rows (sorted IDs) and no folder: a list
+    // shows them as they are now. A delegate that cannot follow single rows takes it as a change of every
+    // preset (the default).
+    virtual void presetRowsChanged(Database& database, const std::vector<std::int64_t>& presetIDs) {
+        (void)presetIDs;
+        foldersChanged(database);
+        presetsChanged(database);
+    }
     // Last, so that the operations keep their places in the table of virtual functions.
     virtual ~DatabaseUpdatesDelegate() = default;
 };

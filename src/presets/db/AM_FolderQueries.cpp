@@ -1,5 +1,8 @@
 #include "presets/db/AM_FolderQueries.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "AM_Files/fs/AM_NaturalOrder.h"
 #include "presets/db/AM_Sqlite.h"
 
@@ -9,12 +12,24 @@ namespace {
 constexpr const char* kSelectRows =
     "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p ";
 constexpr const char* kNotJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
+// The start of a tag folder's condition, the tag's ID and ")" after it.
+constexpr const char* kHoldsTag = "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=";
+// The same conditions as look-ups of each row's own tag rows (restrictToPresets).
+constexpr const char* kNotJunkOfRow =
+    "NOT EXISTS (SELECT 1 FROM main.tagMap m WHERE m.presetID = p.presetID AND m.tagID=0)";
+constexpr const char* kRowHoldsTag =
+    "EXISTS (SELECT 1 FROM main.tagMap m WHERE m.presetID = p.presetID AND m.tagID=";
+
+void replaceAll(std::string& text, std::string_view what, std::string_view with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
 
 std::string tagFolderConditions(std::int64_t tagID, const std::optional<std::string>& folder,
                                 bool includeJunk) {
     std::string sql;
     if (folder) sql += buildPathCondition(*folder, "p.path") + " AND ";
-    sql += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=";
+    sql += kHoldsTag;
     sql += std::to_string(tagID);
     sql += ")";
     if (!includeJunk) {
@@ -98,6 +113,33 @@ std::string buildDuplicateNamesListSql(const std::optional<std::string>& folder)
     if (folder) sql += buildPathCondition(*folder, "p.path") + " AND ";
     return sql + "p.name IN (SELECT name FROM presets GROUP BY name HAVING COUNT(name) > 1) ORDER BY p.name "
                  "COLLATE NOCASE";
+}
+
+std::string restrictToPresets(const std::string& listSql, const std::vector<std::int64_t>& presetIDs) {
+    std::string listing = listSql;
+    while (!listing.empty() && (listing.back() == ';' || listing.back() == ' '))
+        listing.pop_back();
+    // Its order goes with it: a subquery sorted as well as restricted would read the whole folder to sort.
+    constexpr std::string_view kByName = " ORDER BY p.name COLLATE NOCASE";
+    if (listing.ends_with(kByName)) listing.resize(listing.size() - kByName.size());
+    // The tag and junk conditions as look-ups of the few rows' own tags: as lists of the presets they hold,
+    // each would first gather every preset of its tag.
+    replaceAll(listing, kHoldsTag, kRowHoldsTag);
+    replaceAll(listing, kNotJunk, kNotJunkOfRow);
+    std::string ids;
+    for (const std::int64_t id : presetIDs) {
+        if (!ids.empty()) ids += ',';
+        ids += std::to_string(id);
+    }
+    return "SELECT * FROM (" + listing + ") WHERE presetID IN (" + ids + ");";
+}
+
+bool presetNameOrder(const PresetEntry& a, const PresetEntry& b) {
+    const auto folded = [](char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                        [&](char x, char y) { return folded(x) < folded(y); });
 }
 
 bool presetFileOrder(const PresetEntry& a, const PresetEntry& b) {

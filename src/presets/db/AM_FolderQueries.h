@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "presets/db/AM_PresetEntry.h"
 
@@ -33,6 +34,14 @@ std::string buildFolderIdsAfterSql(bool includeJunk, const std::string& extraCon
 // Presets whose name (compared exactly) another preset of the whole database has too, in the folder
 // given, sorted by name without regard to case.
 std::string buildDuplicateNamesListSql(const std::optional<std::string>& folder);
+
+// The rows of the listing `listSql` (one of those above, with or without its ORDER BY and ";") whose
+// preset is one of `presetIDs`, in no particular order: SQLite pushes the ID condition into the listing,
+// which then reads those rows alone instead of the whole folder.
+std::string restrictToPresets(const std::string& listSql, const std::vector<std::int64_t>& presetIDs);
+// The order of the listings sorted by name: "ORDER BY p.name COLLATE NOCASE", whose NOCASE folds ASCII
+// letters only.
+bool presetNameOrder(const PresetEntry& a, const PresetEntry& b);
 
 // The order of a folder's presets: the natural order of their file paths, the order in which a listing of
 // the folder on disk (AM_FilesystemSupport::listDirectory) shows the same files.

@@ -314,9 +314,10 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
 
     loadTags(tagListPath, nksMappingPath);
     openSearchLists(true);
-    // A file an earlier version wrote gets the folder tree's stamp once.
+    // A file an earlier version wrote gets the folder tree's stamp and the change log once.
     try {
         FolderCacheNode::keepStamp(connection);
+        DatabaseGlobals::createChangeLog(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }

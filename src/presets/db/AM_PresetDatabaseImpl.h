@@ -190,7 +190,8 @@ public:
         return state.load() == DatabaseState::ready && lastBroadcastState == DatabaseState::ready &&
                !isScanRunning() && !recovery.isDamaged();
     }
-    // Whether a tick followed rows another object of the file wrote (once). [GUI thread]
+    // Whether a tick followed rows another object of the file wrote (once); the tick has told the delegates.
+    // [GUI thread]
     bool takeForeignChange() { return std::exchange(foreignChangeFollowed, false); }
     // Tells every delegate a state that differs from the last one told; on ready, the published folder
     // tree is read first. [GUI thread]
@@ -283,6 +284,12 @@ private:
     ExternalChange readExternalChange();
     // The tick's look at the others' changes, when the generation moved (every tick without the file).
     void followForeignChanges();
+    // Notes that the counter moved from `from` to `to` by other objects' writes: the rows they named in
+    // the change log, or the whole library when they named none or the folder trees were read again.
+    void noteFollowedChange(std::int64_t from, std::int64_t to, bool treesReloaded);
+    // Tells the delegates what the tick followed, once: presetRowsChanged with the rows, or foldersChanged
+    // and presetsChanged for the whole library.
+    void announceFollowedChange();
     // The holder's merge of the older databases noted at open, once the index is ready and no scan runs.
     void mergeCarriedDatabases();
     void tellFolderCacheChanged() override;
@@ -307,6 +314,12 @@ private:
     std::atomic<DatabaseState> state{DatabaseState::constructed};
     // The change counter, the stored scan state and the change generation shared with the other objects.
     DatabaseGlobals globals;
+    // What the ticks followed of the other objects' writes and did not tell yet (GUI thread only).
+    struct FollowedChange {
+        bool pending = false;
+        bool wholeLibrary = false;
+        std::vector<std::int64_t> presets;
+    } followed;
     bool foreignChangeFollowed = false; // GUI thread only
     // The stamp of the folder tree's table when the trees were read from it (GUI thread only).
     std::optional<FolderCacheStamp> folderStamp;

@@ -22,6 +22,7 @@ void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
 bool DatabaseImpl::onTimer() {
     if (lockHeld && recovery.isDamaged() && !isScanRunning()) rebuildDamagedFile();
     followForeignChanges();
+    announceFollowedChange();
     if (lockHeld && state.load() != DatabaseState::ready && !isScanRunning() &&
         readStoredScanState(connection) == StoredScanState::complete) {
         // Only the lock holder writes the stored state, so once ready it stays so until this process
@@ -58,20 +59,46 @@ void DatabaseImpl::followForeignChanges() {
     // Without a usable counter file (a folder or a read-only file in its place) nothing says when another
     // process wrote: every object then reads the database's own change counter on each tick.
     if (globals.sharesGeneration() && now == seen) return;
+    const std::int64_t counter = globals.cachedChangeCounter();
+    const auto trees = publishedFolders();
     if (!lockHeld) {
-        const std::int64_t counter = globals.cachedChangeCounter();
         followLockHolder();
         // The file could not be read (the holder may be setting it aside): again at the next tick.
         if (!readOnly) return;
-        foreignChangeFollowed = foreignChangeFollowed || globals.cachedChangeCounter() != counter;
     } else {
         // The scan holds the trees; its end is a change of its own, after which the counter is read.
         if (isScanRunning()) return;
-        const ExternalChange change = readExternalChange();
-        if (change == ExternalChange::retry) return;
-        foreignChangeFollowed = foreignChangeFollowed || change == ExternalChange::reloaded;
+        if (readExternalChange() == ExternalChange::retry) return;
     }
+    if (globals.cachedChangeCounter() != counter)
+        noteFollowedChange(counter, globals.cachedChangeCounter(), publishedFolders() != trees);
     globals.markGenerationSeen(seen, now);
+}
+
+void DatabaseImpl::noteFollowedChange(std::int64_t from, std::int64_t to, bool treesReloaded) {
+    followed.pending = true;
+    if (followed.wholeLibrary) return;
+    const auto presets =
+        treesReloaded ? std::nullopt : DatabaseGlobals::loggedPresets(readConnection(), from, to);
+    if (!presets) {
+        followed.wholeLibrary = true;
+        followed.presets.clear();
+        return;
+    }
+    followed.presets.insert(followed.presets.end(), presets->begin(), presets->end());
+}
+
+void DatabaseImpl::announceFollowedChange() {
+    if (!followed.pending) return;
+    const FollowedChange change = std::exchange(followed, {});
+    foreignChangeFollowed = true;
+    if (change.wholeLibrary) {
+        notifyFoldersChanged();
+        notifyPresetsChanged();
+        return;
+    }
+    tellDelegates(
+        [&](DatabaseUpdatesDelegate& delegate) { delegate.presetRowsChanged(owner, change.presets); });
 }
 
 void DatabaseImpl::tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell) {

@@ -1,4 +1,5 @@
-// The counts of searches that the text index answers less the presets marked to be left out.
+// The counts of searches that the text index answers less the presets marked to be left out, and of a
+// negated term that it answers as the library less the term's matches.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,36 @@ std::string lessMarkedCountSql(const std::string& lookupsQuery, const std::strin
            "') - (SELECT COUNT(*) FROM main.presets p WHERE p.presetID IN (SELECT tm.presetID FROM "
            "main.tagMap tm WHERE tm.tagID IN (" +
            joinIds(marked, ",") + ")) AND " + buildTermsCondition(tokenizeSearch(searchString)) + ");";
+}
+
+std::string negatedTermIndexQuery(const std::string& searchString) {
+    const std::vector<std::string> tokens = tokenizeSearch(searchString);
+    // One term after the NOT: a word, or a field prefix and its word.
+    const bool oneTerm = tokens.size() == 2 || (tokens.size() == 3 && isFieldPrefix(tokens[1]));
+    if (!oneTerm || tokens.front() != "NOT") return {};
+    const std::vector<std::string> term(tokens.begin() + 1, tokens.end());
+    const std::vector<std::string> queries = textIndexQueries(term);
+    // LIKE is written in capitals only by a condition: a term whose look-up is not its whole test.
+    if (queries.size() != 1 || isPairLookup(queries.front()) ||
+        buildTermsCondition(term, TextIndexUse::lookup).find(" LIKE '") != std::string::npos)
+        return {};
+    return textPartIndexQuery(term);
+}
+
+std::string negatedCountSql(const std::string& termQuery, const std::string& searchString,
+                            const std::vector<std::int64_t>& excluded, bool includeJunk) {
+    std::string sql =
+        "SELECT (SELECT COUNT(*) FROM main.presets) - (SELECT COUNT(*) FROM main.presetText WHERE "
+        "presetText MATCH '" +
+        AM_Sqlite::quoteLiteral(termQuery) + "')";
+    std::vector<std::int64_t> marked = excluded;
+    if (!includeJunk) marked.insert(marked.begin(), 0);
+    if (!marked.empty())
+        sql += " - (SELECT COUNT(*) FROM main.presets p WHERE p.presetID IN (SELECT tm.presetID FROM "
+               "main.tagMap tm "
+               "WHERE tm.tagID IN (" +
+               joinIds(marked, ",") + ")) AND " + buildTermsCondition(tokenizeSearch(searchString)) + ")";
+    return sql + ";";
 }
 
 } // namespace AM_Presets

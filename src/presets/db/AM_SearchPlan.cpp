@@ -403,6 +403,9 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
         addTagConditions(where, plan, tagsExcluded, "p.rowid", includeJunk, false);
         return sql + ";";
     }
+    if (textIndex && !hasTags(plan.tags) && !folder && searchPath.empty())
+        if (const std::string negated = negatedTermIndexQuery(searchString); !negated.empty())
+            return negatedCountSql(negated, searchString, tagsExcluded, includeJunk);
     // COUNT(*): every row has its ID, and the count needs to read none.
     return "SELECT COUNT(*) FROM main.presets p WHERE" +
            conditionsOf(*this, plan, folder, includeJunk, false) + ";";

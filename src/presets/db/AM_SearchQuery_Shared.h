@@ -71,5 +71,15 @@ bool subtractsMarked(const SearchMeasure& measured, const std::string& lookupsQu
 // conditions (which find what the index finds).
 std::string lessMarkedCountSql(const std::string& lookupsQuery, const std::string& searchString,
                                const std::vector<std::int64_t>& excluded, bool includeJunk);
+// The query of the text index that finds exactly the presets of the one term a text part of "NOT term"
+// negates; empty for any other text part, and for a term the index cannot answer whole (a field term, a
+// term of two letters, a long one).
+std::string negatedTermIndexQuery(const std::string& searchString);
+// The count of "NOT term" (`termQuery` its exact query of the text index) without tags or folder: every
+// preset, less the term's matches the index counts, less the marked presets (junk unless `includeJunk`, the
+// `excluded` tags) without the term, each tested by its LIKE conditions. A negated word holds most of the
+// library, whose every row a count by the term's condition would visit.
+std::string negatedCountSql(const std::string& termQuery, const std::string& searchString,
+                            const std::vector<std::int64_t>& excluded, bool includeJunk);
 
 } // namespace AM_Presets

@@ -305,17 +305,13 @@ bool ModulePresetList::onTimer() {
     if (consolidation->isRunning()) consolidation->continueFor(PresetConsolidation::kSlice);
     if (!database) return true;
     const AM_Presets::DatabaseView view = databaseView();
+    // This process's changes reach the delegates as they are made; another process's (the holder's, or a
+    // save of a process without the lock) when the database's tick followed them, told by the database.
     view.onTimer();
     // Told where the user looks at the library: the merge of older databases ends after its first scan.
     if (const std::string notice = owner != nullptr ? view.takeCarriedNotice() : std::string();
         !notice.empty())
         owner->showPresetListMessageBox("Your Presets", notice.c_str());
-    // This process's changes reach the delegates as they are made; another process's (the holder's, or a
-    // save of a process without the lock) when a tick followed them.
-    if (view.takeForeignChange()) {
-        view.notifyFoldersChanged();
-        view.notifyPresetsChanged();
-    }
     return true;
 }
 
@@ -361,6 +357,13 @@ void ModulePresetList::presetsChanged(AM_Presets::Database&) {
 
 void ModulePresetList::foldersChanged(AM_Presets::Database&) {
     onFoldersChanged();
+}
+
+void ModulePresetList::presetRowsChanged(AM_Presets::Database&, const std::vector<int64_t>& presetIDs) {
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onPresetRowsChanged(); });
+    relistPresets(presetIDs);
+    onPresetsChanged();
 }
 
 void ModulePresetList::onPresetsChanged() {

@@ -351,6 +351,9 @@ public:
     // The database goes away: the list lets go of it.
     void detachDatabase(AM_Presets::Database& changed) override;
     void contentInstalled(AM_Presets::Database& changed) override;
+    // Another process wrote or removed these rows: the listed presets among them are replaced by the
+    // shown folder's presets among them, no folder is built again, and counts are due again.
+    void presetRowsChanged(AM_Presets::Database& changed, const std::vector<int64_t>& presetIDs) override;
 
     // Hands a preset change over from any thread; the next applyQueuedPresetChange makes it current. Of
     // several changes queued between two ticks the latest wins. [any thread]
@@ -418,6 +421,9 @@ private:
     void onPresetsChanged();
     void onFoldersChanged();
     void onFolderCacheChanged(bool rebuild);
+    // The shown folder's listing brought up to date for the rows `presetIDs` alone, each new one placed as
+    // the folder's query orders it; the folder listed again whole when it cannot tell its rows apart.
+    void relistPresets(const std::vector<int64_t>& presetIDs);
     // setCurrentPreset's ID of the current preset from the database, by the current folder or by name.
     void findCurrentPresetInDatabase();
 

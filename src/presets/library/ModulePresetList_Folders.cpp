@@ -8,6 +8,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_FolderCacheNode.h"
+#include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
@@ -105,6 +106,38 @@ void ModulePresetList::reloadCurrentFolder(bool notify) {
     if (folder == nullptr && rootFolder != nullptr)
         folder = rootFolder->firstChild() != nullptr ? rootFolder->firstChild() : rootFolder.get();
     showFolder(folder, notify);
+}
+
+void ModulePresetList::relistPresets(const std::vector<int64_t>& presetIDs) {
+    if (database && !isDatabaseUsable()) return;
+    PresetFolder* folder = getCurrentFolder();
+    std::optional<std::vector<PresetListItem>> found =
+        folder != nullptr ? folder->getPresetsAmong(presetIDs) : std::nullopt;
+    if (!found) {
+        reloadCurrentFolder(false);
+        return;
+    }
+    // The IDs come sorted. A row that went keeps no selection; one that stays is found again below.
+    const auto changed = [&presetIDs](const PresetListItem& item) {
+        const AM_Presets::PresetEntry* entry = item.getEntry();
+        return entry != nullptr && std::binary_search(presetIDs.begin(), presetIDs.end(), entry->presetID);
+    };
+    std::vector<std::filesystem::path> gone;
+    for (const PresetListItem& item : presets)
+        if (changed(item)) gone.push_back(item.getPath());
+    std::erase_if(presets, changed);
+    const auto byName = [](const PresetListItem& a, const PresetListItem& b) {
+        return AM_Presets::presetNameOrder(*a.getEntry(), *b.getEntry());
+    };
+    for (PresetListItem& item : *found) {
+        if (item.getEntry() == nullptr) continue;
+        std::erase(gone, item.getPath());
+        presets.insert(std::upper_bound(presets.begin(), presets.end(), item, byName), std::move(item));
+    }
+    if (!gone.empty())
+        selection.removeIf([&gone](const std::filesystem::path& selected) {
+            return std::find(gone.begin(), gone.end(), selected) != gone.end();
+        });
 }
 
 void ModulePresetList::rebuildFolderTree() {

@@ -52,10 +52,6 @@ bool DatabaseView::isSettled() const {
     return impl.isSettled();
 }
 
-bool DatabaseView::takeForeignChange() const {
-    return impl.takeForeignChange();
-}
-
 std::string DatabaseView::takeUserNotice() const {
     return impl.takeUserNotice();
 }

@@ -72,13 +72,11 @@ public:
     // lock. Throws the SQLite exception of a failure it does not handle itself. [GUI thread]
     bool open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
               const OpenOptions& options) const;
-    // The database's tick: follows its scan or the lock holder's and tells the delegates a changed state.
-    // [GUI thread]
+    // The database's tick: follows its scan or the lock holder's and tells the delegates a changed state,
+    // and what another object of the file wrote. [GUI thread]
     void onTimer() const;
     // Whether the tick has nothing to do but look at the shared change generation. [GUI thread]
     bool isSettled() const;
-    // Whether a tick followed rows another object of the file wrote, handed out once. [GUI thread]
-    bool takeForeignChange() const;
     // A damaged file set aside at open, or a scan that could not write its index, told once; empty when
     // there is nothing. [GUI thread]
     std::string takeUserNotice() const;

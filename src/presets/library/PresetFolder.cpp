@@ -260,6 +260,10 @@ std::vector<PresetListItem> PresetFolder::getPresets() {
     return {};
 }
 
+std::optional<std::vector<PresetListItem>> PresetFolder::getPresetsAmong(const std::vector<int64_t>&) {
+    return std::nullopt;
+}
+
 std::vector<std::filesystem::path> PresetFolder::getPresetPaths() {
     std::vector<std::filesystem::path> paths;
     for (const PresetListItem& item : getPresets())
@@ -288,6 +292,7 @@ void PresetFolder::onPresetFieldChanged(int) {}
 void PresetFolder::onFolderSelected() {}
 void PresetFolder::onFoldersChanged() {}
 void PresetFolder::onFolderListChanged() {}
+void PresetFolder::onPresetRowsChanged() {}
 void PresetFolder::onSearchesChanged() {}
 void PresetFolder::onSearchItemsChanged() {}
 

@@ -108,6 +108,10 @@ public:
     virtual int countVisibleDescendants(bool all);
     virtual int getPresetCount();
     virtual std::vector<PresetListItem> getPresets();
+    // The folder's presets among `presetIDs` (rows another object of the database wrote), read by the
+    // folder's own query restricted to them, in no particular order; nothing (the base) for a folder that
+    // cannot tell by a row alone whether it holds it, which is then listed again whole.
+    virtual std::optional<std::vector<PresetListItem>> getPresetsAmong(const std::vector<int64_t>& presetIDs);
     virtual std::vector<std::filesystem::path> getPresetPaths();
     virtual bool hasPresets();
     // Recomputes the path and level of this folder and its subtree from the parent.
@@ -117,6 +121,8 @@ public:
     virtual void onPresetFieldChanged(int field);
     virtual void onFolderSelected();
     virtual void onFoldersChanged();
+    // Rows of the database changed and none of its folders: a folder that counts by a query counts again.
+    virtual void onPresetRowsChanged();
     virtual void onFolderListChanged();
     virtual void onSearchesChanged();
     virtual void onSearchItemsChanged();

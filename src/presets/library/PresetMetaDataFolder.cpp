@@ -161,12 +161,24 @@ int PresetMetaDataFolder::getPresetCount() {
 }
 
 std::vector<PresetListItem> PresetMetaDataFolder::getPresets() {
+    return listPresets(nullptr);
+}
+
+std::optional<std::vector<PresetListItem>>
+PresetMetaDataFolder::getPresetsAmong(const std::vector<int64_t>& presetIDs) {
+    if (presetIDs.empty()) return std::vector<PresetListItem>{};
+    return listPresets(&presetIDs);
+}
+
+std::vector<PresetListItem> PresetMetaDataFolder::listPresets(const std::vector<int64_t>* among) {
     ModulePresetList* list = getModulePresetList();
     if (list == nullptr || !list->isDatabaseUsable()) return {};
     try {
         const std::string sql = AM_Presets::buildFolderListSql(list->showsJunk(), condition,
                                                                AM_VirtualFolder::queryScope(*list), true);
-        return buildPresetListItems(this, list->getDatabase()->queryPresetsWithParams(sql, {value}));
+        return buildPresetListItems(
+            this, list->getDatabase()->queryPresetsWithParams(
+                      among != nullptr ? AM_Presets::restrictToPresets(sql, *among) : sql, {value}));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return {};

@@ -30,11 +30,14 @@ public:
     const char* getDeleteLabel() override;
     int getPresetCount() override;
     std::vector<PresetListItem> getPresets() override;
+    std::optional<std::vector<PresetListItem>>
+    getPresetsAmong(const std::vector<int64_t>& presetIDs) override;
     void updatePathAndLevel() override;
     void onDatabaseReady() override { markCountStale(); }
     void onTagsChanged(int, int) override { markCountStale(); }
     void onFolderSelected() override { markCountStale(); }
     void onFoldersChanged() override { markCountStale(); }
+    void onPresetRowsChanged() override { markCountStale(); }
     // Renames the value in every preset (asking first when the new value exists); refused for a name
     // `validateFolderName` or `acceptsTypedMetaValue` refuses.
     void rename(AM_PresetListOwner* owner, const std::string& newName) override;
@@ -43,6 +46,8 @@ public:
 
 private:
     void markCountStale();
+    // The folder's presets, or (with `among`) those among its rows.
+    std::vector<PresetListItem> listPresets(const std::vector<int64_t>* among);
     // The ".h2p" presets among `paths` that a drop would change: those the list's folders hold, or for
     // the folder without a value those that have a value.
     int countChangeablePresets(ModulePresetList& list, const std::vector<std::filesystem::path>& paths);

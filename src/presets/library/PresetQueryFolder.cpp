@@ -2,6 +2,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseRows.h"
+#include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
@@ -48,6 +49,19 @@ void PresetQueryFolder::onFoldersChanged() {
     markCountStale();
 }
 
+void PresetQueryFolder::onPresetRowsChanged() {
+    markCountStale();
+}
+
+std::optional<std::vector<PresetListItem>>
+PresetQueryFolder::getPresetsAmong(const std::vector<int64_t>& presetIDs) {
+    if (presetIDs.empty()) return std::vector<PresetListItem>{};
+    restrictedTo = &presetIDs;
+    std::vector<PresetListItem> found = getPresets();
+    restrictedTo = nullptr;
+    return found;
+}
+
 void PresetQueryFolder::onTagsChanged(int, int) {
     markCountStale();
 }
@@ -70,7 +84,9 @@ int PresetQueryFolder::countBy(const std::string& sql, const char* errorFormat) 
 std::vector<PresetListItem> PresetQueryFolder::listBy(const std::string& sql, const char* errorFormat) {
     if (!canQuery()) return {};
     try {
-        return buildPresetListItems(this, getModulePresetList()->getDatabase()->queryPresets(sql));
+        return buildPresetListItems(
+            this, getModulePresetList()->getDatabase()->queryPresets(
+                      restrictedTo != nullptr ? AM_Presets::restrictToPresets(sql, *restrictedTo) : sql));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf(errorFormat, e.what());
         return {};

@@ -22,7 +22,11 @@ public:
     void onDatabaseReady() override;
     void onFolderSelected() override;
     void onFoldersChanged() override;
+    void onPresetRowsChanged() override;
     void onTagsChanged(int first, int second) override;
+    // getPresets with its listing query restricted to those rows.
+    std::optional<std::vector<PresetListItem>>
+    getPresetsAmong(const std::vector<int64_t>& presetIDs) override;
 
 protected:
     // The name is shown as " (*)" again until the next count pass counts the folder.
@@ -30,12 +34,17 @@ protected:
     // Column 0 of the count query; 0 without a usable database or when the query fails (the failure is
     // logged with `errorFormat`, whose one "%s" takes the error).
     int countBy(const std::string& sql, const char* errorFormat);
-    // The presets of the listing query as items of this folder; empty as countBy is 0.
+    // The presets of the listing query as items of this folder (while getPresetsAmong asks, those among its
+    // rows only); empty as countBy is 0.
     std::vector<PresetListItem> listBy(const std::string& sql, const char* errorFormat);
     // The graphic `iconName` of the skin; null when `wantIcon` is false.
     static AM_Graphic* namedIcon(AM_PresetListOwner& owner, bool wantIcon, const char* iconName);
     // The list's database answers queries.
     bool canQuery();
+
+private:
+    // The rows getPresetsAmong restricts the listing to, while it runs; null otherwise.
+    const std::vector<int64_t>* restrictedTo = nullptr;
 };
 
 // The folder whose presets a virtual folder lists: the list's display folder, none for the whole library

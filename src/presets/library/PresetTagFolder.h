@@ -65,6 +65,10 @@ public:
     AM_Graphic* getIcon(AM_PresetListOwner& owner, bool wantIcon) override;
     int getPresetCount() override;
     std::vector<PresetListItem> getPresets() override;
+    // Nothing: a preset saved or removed makes other presets' names repeat or not.
+    std::optional<std::vector<PresetListItem>> getPresetsAmong(const std::vector<int64_t>&) override {
+        return std::nullopt;
+    }
     void onFolderListChanged() override;
     // Tags do not change which names repeat.
     void onTagsChanged(int first, int second) override;

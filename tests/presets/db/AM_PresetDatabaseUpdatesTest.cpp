@@ -347,6 +347,63 @@ int saveWhenTold(const PresetDatabaseRig& rig) {
 // it and before the scan compares its rows: the scan finds the row among the stored ones with no file
 // walked for it, and would delete it. It keeps it, under the other process's ID, and still writes its own
 // change (a deletion) — in a rescan the user asks for and in a start.
+// The holder's tick tells its delegates the rows each of another object's changes named (several changes
+// between two ticks together), and the whole library (foldersChanged and presetsChanged) for a change that
+// named none or for more changes than the file keeps a log of.
+TEST(AM_PresetDatabaseUpdates, TheHolderIsToldTheRowsAnotherObjectsChangesNamed) {
+    PresetDatabaseRig rig;
+    const auto a = rig.writePreset("Pads/a.h2p", "Bank:\n'B'\n");
+    std::shared_ptr<AM_Presets::Database> holder, follower;
+    ASSERT_TRUE(openHolderAndFollower(rig, holder, follower));
+    AM_Presets::DatabaseImpl& held = holder->getImpl();
+    AM_Presets::DatabaseRows& theirs = follower->getImpl().presetRows();
+    DatabaseStateRecorder told;
+    holder->addUpdatesDelegate(told);
+    held.onTimer();
+    const std::int64_t idA = *held.presetRows().getPresetID(a);
+    std::int64_t idB = 0;
+    std::int64_t idC = 0;
+    using Rows = std::vector<std::vector<std::int64_t>>;
+    const struct {
+        const char* change;
+        std::function<void()> write;
+        std::function<Rows()> rows; // empty: the whole library
+    } changes[] = {
+        {"a save", [&] { idB = theirs.addPresetFile(rig.writePreset("Pads/b.h2p", "Bank:\n'B'\n")).first; },
+         [&] { return Rows{{idB}}; }},
+        {"a tag given", [&] { theirs.addTag(idA, 1); }, [&] { return Rows{{idA}}; }},
+        {"two saves before a tick",
+         [&] {
+             idC = theirs.addPresetFile(rig.writePreset("Pads/c.h2p", "Bank:\n'B'\n")).first;
+             theirs.addPresetFile(a);
+         },
+         [&] {
+             return Rows{{idA, idC}};
+         }},
+        {"a removal", [&] { theirs.deletePreset(idB, false); }, [&] { return Rows{{idB}}; }},
+        {"a rename", [&] { theirs.renamePreset(idC, "c2"); }, [&] { return Rows{{idC}}; }},
+        {"a bank renamed in every preset, which names no rows", [&] { theirs.updateBankName(7, "C", "B"); },
+         [] { return Rows{}; }},
+        {"more changes than the log keeps",
+         [&] {
+             for (std::int64_t i = 0; i <= AM_Presets::DatabaseGlobals::kLoggedChanges; ++i)
+                 i % 2 == 0 ? theirs.addTag(idA, 1) : theirs.removeTag(idA, 1);
+         },
+         [] { return Rows{}; }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        told.rows.clear();
+        told.folders = told.presets = 0;
+        change.write();
+        held.onTimer();
+        EXPECT_EQ(told.rows, change.rows());
+        const int whole = change.rows().empty() ? 1 : 0;
+        EXPECT_EQ(told.folders, whole);
+        EXPECT_EQ(told.presets, whole);
+    }
+}
+
 TEST(AM_PresetDatabaseUpdates, ASaveOfAnotherProcessWhileTheHolderScansIsKeptByTheScan) {
     for (const bool start : {false, true}) {
         SCOPED_TRACE(start ? "a start" : "an explicit rescan");

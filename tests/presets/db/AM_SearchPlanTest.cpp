@@ -199,3 +199,55 @@ TEST(AM_SearchPlan, ACountOfManyLookedUpWordsLessTheMarkedPresetsCountsTheSame) 
         EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
     }
 }
+
+// A count of one negated word that the text index answers whole is the library less the word's matches,
+// less the marked presets without the word: it counts what the word's LIKE conditions on every row count,
+// junk shown or not and with excluded tags, a junk-marked preset that is gone not counted. Any other text
+// part, or one with tags, counts by its conditions as before.
+TEST(AM_SearchPlan, ACountOfANegatedWordIsTheLibraryLessItsMatchesAndCountsTheSame) {
+    SearchFixture fixture;
+    const AM_Tags::Description& catalogue = fixture.catalogue();
+    const auto tagID = [&catalogue](const char* path) {
+        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
+        return found.empty() ? std::int64_t{-1} : found.back();
+    };
+    const std::vector<std::int64_t> junk = fixture.idsOf(
+        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
+        "WHERE p.name NOT LIKE '%tape%' ORDER BY p.presetID LIMIT 1;");
+    ASSERT_EQ(junk.size(), 1u);
+    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(junk.front(), true));
+
+    const struct {
+        const char* typed;
+        bool negated;
+        bool includeJunk = false;
+        std::vector<std::int64_t> excluded = {};
+    } cases[] = {
+        {"NOT tape", true},
+        {"NOT tape", true, true},
+        {"NOT tape", true, false, {tagID("Warm")}},
+        {"NOT tape", true, true, {tagID("Warm"), tagID("Vocals")}},
+        {"NOT author:smith", true},
+        {"NOT caf\xC3\xA9", true},
+        {"NOT ry", false},
+        {"NOT name=Tape*", false},
+        {"NOT tape #Warm", false},
+        {"dub NOT tape", false},
+        {"NOT (tape OR dub)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(c.includeJunk ? " (junk shown)" : ""));
+        SearchQuery query;
+        query.setUserInput(c.typed, {}, {}, catalogue);
+        query.tagsExcluded = c.excluded;
+        query.textIndex = true;
+        query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+        const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
+        EXPECT_EQ(count.starts_with("SELECT (SELECT COUNT(*) FROM main.presets) -"), c.negated) << count;
+        const SearchQuery plain = withoutTextIndex(fixture, query);
+        const std::string expected =
+            fixture.rig.sqlite(plain.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk));
+        EXPECT_NE(expected, "0\n");
+        EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+    }
+}
