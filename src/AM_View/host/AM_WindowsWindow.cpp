@@ -49,7 +49,18 @@ void AM_WindowsWindow::idle() {
     for (int32_t i = 0; i < owed; ++i)
         tickIfWanted();
     tickCount += owed;
+    unchangedPeriods += owed;
     presentPainted();
+    if (resting || unchangedPeriods < kPeriodsBeforeRest) return;
+    resting = true;
+    viewMan->setTickResting(true);
+}
+
+void AM_WindowsWindow::wake() {
+    unchangedPeriods = 0;
+    if (!resting) return;
+    resting = false;
+    viewMan->setTickResting(false);
 }
 
 void AM_WindowsWindow::tickIfWanted() {
@@ -86,6 +97,7 @@ void AM_WindowsWindow::forceTick() {
 
 void AM_WindowsWindow::presentPainted() {
     viewMan->takePaintedRects(painted);
+    if (!painted.empty()) wake();
     present(painted, exposed);
     exposed.clear();
 }
@@ -138,6 +150,7 @@ AM_Point AM_WindowsWindow::windowPoint(int32_t x, int32_t y) {
 bool AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
     // Whatever came from the server may have changed what the next tick shows.
     eventSinceTick = true;
+    wake();
     switch (event.kind) {
     case x11::X11EventKind::expose:
         viewMan->notePaintMessage();
