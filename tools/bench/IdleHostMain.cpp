@@ -1,12 +1,13 @@
 // A host process for what an open idle editor costs the whole process: it loads the VST3 bundle (the build's,
 // or the one named as the third argument) in a home of its own under an X server it starts, turns the host's
 // run loop 40 times a second, and alternates phases with the editor closed and open. It prints a line as each
-// phase begins ("closed", "open"), others between the phases ("settling", "closing") and "end" at the end,
-// each line followed by the process's CPU time and the monotonic clock, both in nanoseconds. The CPU time is
-// the kernel's sum over every thread of the process, the threads that ended included (its CPU-time clock):
-// /proc/<pid>/stat counts in clock ticks of 10 ms, too coarse for a phase, and a sum over the threads listed
-// in /proc loses those that end between two reads. The loaded plug-in and each opened editor first wait out
-// the preset library's scan and a second of settling, and so does each closed one, which no phase counts.
+// phase begins ("closed", "open"), others between the phases ("opening", "settling", "closing") and "end" at
+// the end, each line followed by the process's CPU time and the monotonic clock, both in nanoseconds. The CPU
+// time is the kernel's sum over every thread of the process, the threads that ended included (its CPU-time
+// clock): /proc/<pid>/stat counts in clock ticks of 10 ms, too coarse for a phase, and a sum over the threads
+// listed in /proc loses those that end between two reads. The loaded plug-in and each opened editor first
+// wait out the preset library's scan and a second of settling, and so does each closed one, which no phase
+// counts.
 // Usage: wendelgram_idle_host SECONDS REPEATS [BUNDLE]    (tools/bench/idle-host-cpu.sh reads it)
 
 #include <time.h>
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
     for (int repeat = 0; result == 0 && repeat < repeats; ++repeat) {
         announce("closed");
         turnFor(frame, phase);
+        // Creating and attaching the view is no phase's: the closed one would count the skin's loading.
+        announce("opening");
         vst3::IPlugView* view = controller->createView("editor");
         if (view == nullptr) {
             result = 1;

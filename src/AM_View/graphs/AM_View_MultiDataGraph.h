@@ -75,6 +75,9 @@ public:
     bool refreshGraphs();
     // Whether the picture rests: frames of the content last drawn leave it as it is.
     bool isAtRest() const { return atRest; }
+    // A frame of the same content that leaves a decaying picture still moving is followed by another, at
+    // most this many; then the picture rests whatever is left of the decay.
+    static constexpr int32_t kMaxSettleFrames = 64;
 
     // The style of every multi data graph in the process (0 .. 9; initially "fast").
     static int32_t getStyle();
@@ -103,9 +106,6 @@ private:
     bool noteFrame(uint64_t signature, bool changed);
     // Decays the image and draws the copied record's graphs; true when the image changed.
     bool drawFrame(const AM_GraphRecords::PlotHeader& header);
-    // A frame of the same content that leaves a decaying picture still moving is followed by another, at
-    // most this many; then the picture rests whatever is left of the decay.
-    static constexpr int32_t kMaxSettleFrames = 64;
     void chooseAxes(const AM_GraphRecords::PlotHeader& header);
     bool ensureImage();
     void resizeLayers();

@@ -15,6 +15,7 @@
 
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphs/AM_GraphStyles.h"
+#include "AM_View/man/AM_ViewTick.h"
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 #include "support/GraphRig.h"
 #include "support/PreferencesRig.h"
@@ -178,6 +179,8 @@ TEST(MultiDataGraph, AValidVersionIsRenderedOnceAnUnmarkedOneEveryTime) {
     EXPECT_TRUE(f.graph->renderGraphs());
     EXPECT_FALSE(f.graph->renderGraphs());
     EXPECT_EQ(f.graph->getRenderCount(), 1);
+    // The next version, with other content (the same content leaves the picture as it is).
+    record->graphs[0].points[1].y = 0.75f;
     record->version = 8;
     f.record(*record);
     EXPECT_TRUE(f.graph->renderGraphs());
@@ -371,10 +374,12 @@ TEST(MultiDataGraph, AScopeOverSilenceRestsOnceItsPictureStopsChangingAndNewCont
             renderSilentBlock(f.rig.engine, 64);
             f.rig.tick();
         };
-        // The scope falls silent after a louder frame: the trails of that frame fade first.
-        silentTick(0.9f);
-        silentTick(0.9f);
+        // The scope falls silent after a louder frame: the trails of that frame fade first. The view
+        // manager's own repaint a few ticks after it opened comes and goes before.
+        for (int32_t tick = 0; tick <= AM_ViewTick::kScaleReapplyTicks; ++tick)
+            silentTick(0.9f);
         const int32_t firstQuiet = f.graph->getRenderCount();
+        silentTick(0.1f);
         for (int32_t tick = 0;
              tick < 3 * (AM_View_MultiDataGraph::kMaxSettleFrames + 4) && !f.graph->isAtRest(); ++tick)
             silentTick(0.1f);
