@@ -1,5 +1,6 @@
 #include "AM_View/host/AM_WindowsWindow.h"
 
+#include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/host/AM_LinuxDragDrop.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
@@ -51,20 +52,25 @@ void AM_WindowsWindow::idle() {
     tickCount += owed;
     unchangedPeriods += owed;
     presentPainted();
-    if (resting || unchangedPeriods < kPeriodsBeforeRest) return;
-    resting = true;
-    viewMan->setTickResting(true);
+    resting = resting || unchangedPeriods >= kPeriodsBeforeRest;
 }
 
 void AM_WindowsWindow::wake() {
     unchangedPeriods = 0;
-    if (!resting) return;
     resting = false;
-    viewMan->setTickResting(false);
+}
+
+// A resting window asks only whether a value was set, by the host or in the engine: a host that processes
+// silence renders blocks all the time, each of which would make the tick wanted, and the walk over every
+// control that asks costs more than the rest saves.
+bool AM_WindowsWindow::isTickWanted() const {
+    if (!resting) return viewMan->isTickWanted();
+    const AM_View_Interface* bridge = viewMan->getViewInterface();
+    return bridge != nullptr && bridge->hasEngineNews();
 }
 
 void AM_WindowsWindow::tickIfWanted() {
-    if (!eventSinceTick && quietTicksInARow < kMaxQuietTicks && !viewMan->isTickWanted()) {
+    if (!eventSinceTick && quietTicksInARow < kMaxQuietTicks && !isTickWanted()) {
         ++quietTicksInARow;
         ++quietTickCount;
         return;

@@ -27,10 +27,10 @@ class AM_LinuxDragDrop;
 // AM_Linux_ViewMan::isTickWanted) is left out, at most kMaxQuietTicks in a row: an idle editor then costs
 // its host next to nothing, and what only a tick looks at (another process's change of the preset library)
 // is still seen within a few periods. After kPeriodsBeforeRest periods in a row that showed nothing (no
-// event, nothing painted) the window rests: blocks rendered no longer make a tick run at once (a host
-// processing silence renders them all the time), so the ticks run once in kMaxQuietTicks + 1 periods,
-// which still shows a block, a value or another process's change within getHostTimerPeriod; the first
-// event or paint ends the rest. [GUI thread] for everything.
+// event, nothing painted) the window rests: blocks rendered no longer make a tick run (a host processing
+// silence renders them all the time), so it ticks once in kMaxQuietTicks + 1 periods, which still shows a
+// block or another process's change within getHostTimerPeriod (100 ms); a value set ticks at once, and the
+// first event, or a tick that painted, ends the rest. [GUI thread] for everything.
 class AM_WindowsWindow final : public x11::X11EventSink {
 public:
     static constexpr std::chrono::milliseconds kTickPeriod{25};
@@ -90,6 +90,7 @@ private:
     bool handleX11Event(const x11::X11Event& event) override;
     // One period's tick, left out when it has nothing to do and the quiet ones in a row allow it.
     void tickIfWanted();
+    bool isTickWanted() const;
     // The window's events, without presenting what they exposed; `readConnection` false: only those
     // already read.
     void takeEvents(bool readConnection);

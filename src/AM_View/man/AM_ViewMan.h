@@ -258,8 +258,6 @@ public:
     // Whether the next tick has anything to do (AM_ViewTick::isWanted, a wheel gesture, preset steps,
     // areas to paint); a tick without may be left out. [GUI thread]
     virtual bool isTickWanted() const;
-    // The window rests or not: see AM_ViewTick::isWanted. [GUI thread]
-    void setTickResting(bool on) { tick.setResting(on); }
     // See AM_ViewTick::addTimerClient and removeTimerClient.
     void addTimerClient(AM_TimerClient* client) override { tick.addTimerClient(client); }
     void removeTimerClient(AM_TimerClient* client) override { tick.removeTimerClient(client); }

@@ -64,10 +64,9 @@ bool AM_ViewTick::isWanted() const {
         modulatorLightsRequested || currentMessageBox || !messageBoxQueue.empty() ||
         scaleReapplyCountdown > 0 || complexUpdateId > 0)
         return true;
-    if (!resting && (!renderCountSeen || *renderCountSeen != bridge->getRenderCount() ||
-                     owner.getPaintPassCount() != paintPassesSeen))
+    if (!renderCountSeen || *renderCountSeen != bridge->getRenderCount() ||
+        owner.getPaintPassCount() != paintPassesSeen || bridge->hasEngineNews())
         return true;
-    if (bridge->hasEngineNews()) return true;
     for (const AM_TimerClient* client : timerClients)
         if (!client->isQuiet()) return true;
     for (const AM_ViewControl* control = timerChainHead; control != nullptr;

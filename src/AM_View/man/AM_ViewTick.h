@@ -37,12 +37,8 @@ public:
     bool isRunning() const { return inTick; }
     // Whether the next tick has anything to do: a request of its own, a message box, a parameter re-sent on
     // every tick, a block rendered or a paint since the last tick (the engine poll's reasons), news of the
-    // engine, a timer client or a control timer that is not quiet. False without a bridge. While the
-    // editor rests, blocks rendered and paints do not make a tick wanted: they come with a host that
-    // processes silence, and the resting ticks poll what they may have changed.
+    // engine, a timer client or a control timer that is not quiet. False without a bridge.
     bool isWanted() const;
-    // The editor's window rests (its ticks come further apart while nothing shows a change) or not.
-    void setResting(bool on) { resting = on; }
 
     // ---- What the next tick does
     bool isInterfaceUpdatePending() const { return interfaceUpdatePending; }
@@ -98,7 +94,6 @@ private:
     int32_t pendingSkinIndex = -1;
     bool timerChainRebuildRequested = false;
     bool enginePollDue = true;
-    bool resting = false;
     // The engine's render count and the owner's paint passes as the previous tick saw them; none before
     // the first tick, which polls.
     std::optional<uint32_t> renderCountSeen;

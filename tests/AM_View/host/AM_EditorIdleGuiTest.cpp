@@ -279,8 +279,8 @@ TEST(EditorIdleGui, AnIdleEditorLeavesOutTicksWithNothingToDoAndTicksAtOnceWhenS
 // A host that processes silence renders blocks all the time. The scopes over silence rest once their
 // picture stops changing, so that nothing is painted; once nothing has shown a change for a while the
 // window rests too: the blocks no longer make every tick run, and the host's timer may come four times
-// less often. A block that moves the meters, a value set in the engine or an event of the window ends
-// the rest, and each shows within a resting period (100 ms).
+// less often. A block that moves the meters shows within a resting period (100 ms) and ends the rest; a
+// value set in the engine and an event of the window show at once.
 TEST(EditorIdleGui, OverSilenceTheScopesAreNotRedrawnAndTheEditorRestsUntilSomethingShows) {
     IdleEditor idle;
     ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
