@@ -95,8 +95,8 @@ tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
             detachRunLoop();
             return kResultFalse;
         }
-        timerRegistered =
-            runLoop->registerTimer(static_cast<ITimerHandler*>(this), kTimerMilliseconds) == kResultOk;
+        timerPeriod = kTimerMilliseconds;
+        timerRegistered = runLoop->registerTimer(static_cast<ITimerHandler*>(this), timerPeriod) == kResultOk;
         handlerRegistered = runLoop->registerEventHandler(static_cast<IEventHandler*>(this),
                                                           editor.getFileDescriptor()) == kResultOk;
         editor.setConnectionWatched(handlerRegistered);
@@ -197,6 +197,7 @@ void AM_VST3_ViewInterface::onTimer() {
         // The editor's tick is the host's own thread at rest: what a load in the editor asked of the host
         // goes out here, not from inside the host's next question.
         if (owner != nullptr) owner->deliverHostCalls();
+        followTickPeriod();
         return 0;
     });
 }
@@ -204,8 +205,26 @@ void AM_VST3_ViewInterface::onTimer() {
 void AM_VST3_ViewInterface::onFDIsSet(int) {
     hostGuarded("AM_VST3_ViewInterface::onFDIsSet", 0, [&] {
         editor.processEvents();
+        followTickPeriod();
         return 0;
     });
+}
+
+// Registered again from within the host's own callback: a run loop keeps its timers as sources it may
+// drop and add while it dispatches (ours, in the tests, walks a copy). A host that refuses the new
+// interval keeps the timer at the old one.
+void AM_VST3_ViewInterface::followTickPeriod() {
+    const AM_WindowsWindow* window = editor.getWindow();
+    if (runLoop == nullptr || !timerRegistered || window == nullptr) return;
+    const auto period = static_cast<uint64_t>(window->getHostTimerPeriod().count());
+    if (period == timerPeriod) return;
+    auto* handler = static_cast<ITimerHandler*>(this);
+    runLoop->unregisterTimer(handler);
+    if (runLoop->registerTimer(handler, period) == kResultOk) {
+        timerPeriod = period;
+        return;
+    }
+    timerRegistered = runLoop->registerTimer(handler, timerPeriod) == kResultOk;
 }
 
 AM_AudioMan* AM_VST3_ViewInterface::getAudioMan() const {

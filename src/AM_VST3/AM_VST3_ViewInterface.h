@@ -95,6 +95,9 @@ protected:
 
 private:
     void detachRunLoop();
+    // Registers the timer again when the editor's window wants another period (resting or not): a
+    // resting editor has the host's loop woken less often.
+    void followTickPeriod();
     void askHostForSize();
     int32_t hostIdOf(int32_t index);
 
@@ -103,6 +106,7 @@ private:
     vst3::IPlugFrame* frame = nullptr;
     vst3::IRunLoop* runLoop = nullptr;
     bool timerRegistered = false;
+    uint64_t timerPeriod = kTimerMilliseconds; // the interval the timer is registered with
     bool handlerRegistered = false;
     AM_EditorBase editor;
 };

@@ -1310,6 +1310,35 @@ TEST_F(ProcessorEditorGui, AfterAStallTheNextTickComesOnePeriodLater) {
     view->removed();
 }
 
+// A resting editor has the host's loop call it four times less often (at 100 ms, within which whatever
+// changes still shows); the first event of the window brings the full rate back at once, before its tick.
+TEST_F(ProcessorEditorGui, ARestingEditorHasTheHostsTimerCallItLessOftenUntilAnEvent) {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
+    AM_WindowsWindow* window = view->getEditor().getWindow();
+    AM_WindowsWindow::TimePoint time{};
+    window->setClock([&] { return time; });
+    for (int i = 0; i < 2000 && !window->isResting(); ++i) {
+        usleep(2000); // the image loader's thread, on a starved machine
+        time += AM_WindowsWindow::kTickPeriod;
+        frame.turn();
+    }
+    ASSERT_TRUE(window->isResting());
+    ASSERT_EQ(frame.timers.size(), 1u);
+    EXPECT_EQ(frame.timers[0].second, 100u);
+    time += AM_WindowsWindow::kTickPeriod;
+    frame.turn();
+    EXPECT_EQ(frame.timers[0].second, 100u) << "registered once";
+
+    XClearArea(host.display, window->getHandle(), 10, 10, 20, 20, True);
+    XSync(host.display, False);
+    frame.turn();
+    EXPECT_FALSE(window->isResting());
+    ASSERT_EQ(frame.timers.size(), 1u);
+    EXPECT_EQ(frame.timers[0].second, 25u);
+    view->removed();
+    EXPECT_TRUE(frame.timers.empty());
+}
+
 TEST_F(ProcessorEditorGui, AnIdleEditorPaintsAndPresentsNothing) {
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
     // The exposure's delayed full redraw comes and goes first.

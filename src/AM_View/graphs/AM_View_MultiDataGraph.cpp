@@ -213,7 +213,7 @@ void AM_View_MultiDataGraph::timer() {
         divider = multiGraphStyle == AM_GraphStyles::kEco ? 2 : 1;
         render = true;
     }
-    if (render && renderGraphs()) {
+    if (render && refreshGraphs()) {
         redraw();
         return;
     }
@@ -264,7 +264,14 @@ void AM_View_MultiDataGraph::resizeLayers() {
 }
 
 bool AM_View_MultiDataGraph::renderGraphs() {
-    if (!copyRecords()) return false;
+    return copyRecords() && renderCopy(true);
+}
+
+bool AM_View_MultiDataGraph::refreshGraphs() {
+    return copyRecords() && renderCopy(false);
+}
+
+bool AM_View_MultiDataGraph::renderCopy(bool evenAtRest) {
     AM_GraphRecords::PlotHeader header;
     if (!AM_GraphRecords::readPlot(record.data(), record.size(), header)) return false;
     // A version the writer vouches for is drawn once.
@@ -272,8 +279,17 @@ bool AM_View_MultiDataGraph::renderGraphs() {
     lastVersionValid = header.versionValid;
     lastVersion = header.version;
     chooseAxes(header);
+    // A writer may stamp a new version on the same content (a scope over silence): what decides the
+    // picture is compared, not the stamp.
+    const uint64_t signature = contentSignature(header);
+    if (!evenAtRest && atRest && drawnSignature == signature) return false;
     if (!ensureImage()) return false;
     ++renderCount;
+    const bool changed = drawFrame(header);
+    return noteFrame(signature, changed);
+}
+
+bool AM_View_MultiDataGraph::drawFrame(const AM_GraphRecords::PlotHeader& header) {
     bool anyEnabled = false;
     for (int32_t g = 0; g < header.graphs && !anyEnabled; ++g)
         anyEnabled = AM_GraphRecords::plotGraph(record.data(), g).enabled;
@@ -294,6 +310,59 @@ bool AM_View_MultiDataGraph::renderGraphs() {
     imageBlank = !visible && !drew;
     applyMask();
     return true;
+}
+
+uint64_t AM_View_MultiDataGraph::contentSignature(const AM_GraphRecords::PlotHeader& header) const {
+    // FNV-1a: a few kilobytes a frame, and a collision would only keep one frame of a scope from showing.
+    uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](const void* bytes, std::size_t size) {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        for (std::size_t i = 0; i < size; ++i)
+            hash = (hash ^ p[i]) * 1099511628211ull;
+    };
+    const auto addValue = [&add](const auto& value) { add(&value, sizeof value); };
+    addValue(axes.xMin);
+    addValue(axes.xMax);
+    addValue(axes.yMin);
+    addValue(axes.yMax);
+    addValue(axes.xLogarithmic);
+    addValue(axes.yLogarithmic);
+    addValue(multiGraphStyle);
+    addValue(lineWidthNormal);
+    for (int32_t slot = 0; slot <= kBlurColour; ++slot) {
+        const AM_Colour* colour = getColour(slot);
+        addValue(colour != nullptr ? colour->getRGBA32() : 0u);
+    }
+    for (int32_t g = 0; g < header.graphs; ++g) {
+        const AM_GraphRecords::PlotGraph graph = AM_GraphRecords::plotGraph(record.data(), g);
+        addValue(graph.enabled);
+        if (!graph.enabled) continue;
+        addValue(graph.colourIndex);
+        addValue(graph.drawStyle);
+        addValue(graph.count);
+        add(record.data() + graph.pointsAt, static_cast<std::size_t>(graph.count) * sizeof(Plot::Point));
+    }
+    return hash;
+}
+
+// A frame of new content is shown. A frame of the content before it that leaves the image as that one
+// left it puts the picture at rest; a decaying picture keeps moving under the same content until its trails
+// have gone, or kMaxSettleFrames frames have passed.
+bool AM_View_MultiDataGraph::noteFrame(uint64_t signature, bool changed) {
+    const bool sameContent = drawnSignature == signature;
+    drawnSignature = signature;
+    const std::size_t bytes =
+        static_cast<std::size_t>(image->getStride()) * static_cast<std::size_t>(image->getHeight()) * 4;
+    const uint8_t* pixels = image->getPixels();
+    if (sameContent && (!changed || (lastFrame.size() == bytes && pixels != nullptr &&
+                                     std::memcmp(lastFrame.data(), pixels, bytes) == 0))) {
+        atRest = true;
+        return false;
+    }
+    settleFrames = sameContent ? settleFrames + 1 : 0;
+    atRest = settleFrames >= kMaxSettleFrames;
+    if (pixels != nullptr) lastFrame.assign(pixels, pixels + bytes);
+    return changed;
 }
 
 // The earlier frames fade by the style; true when anything of them is left.

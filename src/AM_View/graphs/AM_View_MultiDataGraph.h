@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "AM_View/Controls/labels/AM_FontControl.h"
@@ -15,6 +16,11 @@ class AM_AGG_Context;
 // by the style preference "Graph Mode" ("eco", "fast", "glow", "fire", "wind"; AM_GraphStyles), the
 // decaying styles through the "Blur" colour. A background layer shows the "Background" colour and the
 // "DataGraphBackground" graphic, blurred by the "Blur" port.
+//
+// A picture at rest is not rendered or repainted again: once a frame of the same record content (its graphs'
+// points, colours and styles, the axes, the style) left the image as it was, the graph rests until the
+// content changes, so that a scope over silence, whose writer stamps a new version on every copy of the
+// same levels, costs its editor nothing.
 //
 // Ports: 0 "RenderData" (the plot record), 1 "RenderConfig" (24-byte axes, optional), 2 "DoUpdate" (a
 // meter: non-zero renders on every tick), 3 "Blur" (float: times 0.1 the background's blur radius).
@@ -65,6 +71,13 @@ public:
                       std::vector<AM_Point>& out);
     // Copies the record and renders a frame into the offscreen image; false when the image did not change.
     bool renderGraphs();
+    // As renderGraphs, but nothing is rendered while the picture rests on the record's content.
+    bool refreshGraphs();
+    // Whether the picture rests: frames of the content last drawn leave it as it is.
+    bool isAtRest() const { return atRest; }
+    // A frame of the same content that leaves a decaying picture still moving is followed by another, at
+    // most this many; then the picture rests whatever is left of the decay.
+    static constexpr int32_t kMaxSettleFrames = 64;
 
     // The style of every multi data graph in the process (0 .. 9; initially "fast").
     static int32_t getStyle();
@@ -83,6 +96,16 @@ private:
     // Copies the engine's plot and axes records; false when there are none or the plot's version is the
     // one drawn last.
     bool copyRecords();
+    // Renders the copied record; `evenAtRest` false: nothing while the picture rests on its content.
+    bool renderCopy(bool evenAtRest);
+    // What decides the picture besides its earlier frames: the copied record's graphs, `header`'s axes
+    // as chosen, the style, the line width and the graphs' colours.
+    uint64_t contentSignature(const AM_GraphRecords::PlotHeader& header) const;
+    // After a frame of content `signature` that `changed` the image or not: whether it is to be shown;
+    // the picture rests once a frame of the same content left the image as it was.
+    bool noteFrame(uint64_t signature, bool changed);
+    // Decays the image and draws the copied record's graphs; true when the image changed.
+    bool drawFrame(const AM_GraphRecords::PlotHeader& header);
     void chooseAxes(const AM_GraphRecords::PlotHeader& header);
     bool ensureImage();
     void resizeLayers();
@@ -102,6 +125,11 @@ private:
     int32_t lastVersion = 0;
     bool lastVersionValid = false;
     bool imageBlank = true;
+    // The content of the last frame, the frames of it since it changed, and the image it left.
+    std::optional<uint64_t> drawnSignature;
+    int32_t settleFrames = 0;
+    bool atRest = false;
+    std::vector<uint8_t> lastFrame;
     AM_GraphRecordCopy record;
     AM_GraphRecordCopy config;
     AM_GraphRecords::PlotAxes axes;

@@ -1,5 +1,6 @@
 #include "AM_View/host/AM_WindowsWindow.h"
 
+#include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/host/AM_LinuxDragDrop.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
@@ -49,11 +50,27 @@ void AM_WindowsWindow::idle() {
     for (int32_t i = 0; i < owed; ++i)
         tickIfWanted();
     tickCount += owed;
+    unchangedPeriods += owed;
     presentPainted();
+    resting = resting || unchangedPeriods >= kPeriodsBeforeRest;
+}
+
+void AM_WindowsWindow::wake() {
+    unchangedPeriods = 0;
+    resting = false;
+}
+
+// A resting window asks only whether a value was set, by the host or in the engine: a host that processes
+// silence renders blocks all the time, each of which would make the tick wanted, and the walk over every
+// control that asks costs more than the rest saves.
+bool AM_WindowsWindow::isTickWanted() const {
+    if (!resting) return viewMan->isTickWanted();
+    const AM_View_Interface* bridge = viewMan->getViewInterface();
+    return bridge != nullptr && bridge->hasEngineNews();
 }
 
 void AM_WindowsWindow::tickIfWanted() {
-    if (!eventSinceTick && quietTicksInARow < kMaxQuietTicks && !viewMan->isTickWanted()) {
+    if (!eventSinceTick && quietTicksInARow < kMaxQuietTicks && !isTickWanted()) {
         ++quietTicksInARow;
         ++quietTickCount;
         return;
@@ -86,6 +103,7 @@ void AM_WindowsWindow::forceTick() {
 
 void AM_WindowsWindow::presentPainted() {
     viewMan->takePaintedRects(painted);
+    if (!painted.empty()) wake();
     present(painted, exposed);
     exposed.clear();
 }
@@ -138,6 +156,7 @@ AM_Point AM_WindowsWindow::windowPoint(int32_t x, int32_t y) {
 bool AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
     // Whatever came from the server may have changed what the next tick shows.
     eventSinceTick = true;
+    wake();
     switch (event.kind) {
     case x11::X11EventKind::expose:
         viewMan->notePaintMessage();

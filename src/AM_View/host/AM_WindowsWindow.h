@@ -26,12 +26,17 @@ class AM_LinuxDragDrop;
 // that has nothing to do (no event since the last one, nothing the view manager waits for:
 // AM_Linux_ViewMan::isTickWanted) is left out, at most kMaxQuietTicks in a row: an idle editor then costs
 // its host next to nothing, and what only a tick looks at (another process's change of the preset library)
-// is still seen within a few periods. [GUI thread] for everything.
+// is still seen within a few periods. After kPeriodsBeforeRest periods in a row that showed nothing (no
+// event, nothing painted) the window rests: blocks rendered no longer make a tick run (a host processing
+// silence renders them all the time), so it ticks once in kMaxQuietTicks + 1 periods, which still shows a
+// block or another process's change within getHostTimerPeriod (100 ms); a value set ticks at once, and the
+// first event, or a tick that painted, ends the rest. [GUI thread] for everything.
 class AM_WindowsWindow final : public x11::X11EventSink {
 public:
     static constexpr std::chrono::milliseconds kTickPeriod{25};
     static constexpr int32_t kMaxOwedTicks = 4;
     static constexpr int32_t kMaxQuietTicks = 3;
+    static constexpr int32_t kPeriodsBeforeRest = 40;
     using TimePoint = std::chrono::steady_clock::time_point;
     using Clock = std::function<TimePoint()>;
 
@@ -67,6 +72,12 @@ public:
     int64_t getTickCount() const { return tickCount; }
     // The periods whose tick was left out since the window opened.
     int64_t getQuietTickCount() const { return quietTickCount; }
+    // Whether the window rests, and how often the host's timer need call idle: at every period while
+    // things move, once in kMaxQuietTicks + 1 periods while resting (at most 100 ms).
+    bool isResting() const { return resting; }
+    std::chrono::milliseconds getHostTimerPeriod() const {
+        return resting ? kTickPeriod * (kMaxQuietTicks + 1) : kTickPeriod;
+    }
     int64_t getPresentCount() const { return window->getPresentCount(); }
     bool usesSharedMemory() const { return window->usesSharedMemory(); }
     // The window's own X connection (a Display*).
@@ -79,11 +90,14 @@ private:
     bool handleX11Event(const x11::X11Event& event) override;
     // One period's tick, left out when it has nothing to do and the quiet ones in a row allow it.
     void tickIfWanted();
+    bool isTickWanted() const;
     // The window's events, without presenting what they exposed; `readConnection` false: only those
     // already read.
     void takeEvents(bool readConnection);
     // Presents what the view manager painted together with what was exposed since.
     void presentPainted();
+    // Something showed a change (an event, a paint): the rest ends.
+    void wake();
     void presentExposed();
     void present(const std::vector<AM_IntRect>& paintedRects, const std::vector<AM_IntRect>& exposedRects);
     static AM_Point windowPoint(int32_t x, int32_t y);
@@ -99,6 +113,8 @@ private:
     int64_t quietTickCount = 0;
     int32_t quietTicksInARow = 0;
     bool eventSinceTick = false;
+    int32_t unchangedPeriods = 0;
+    bool resting = false;
     bool buttonDown = false;
     std::vector<AM_IntRect> painted;
     std::vector<AM_IntRect> exposed;   // window areas the server asked for, not presented yet

@@ -15,6 +15,7 @@
 
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphs/AM_GraphStyles.h"
+#include "AM_View/man/AM_ViewTick.h"
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 #include "support/GraphRig.h"
 #include "support/PreferencesRig.h"
@@ -66,6 +67,15 @@ AM_Point multiGraphMapped(MultiGraphFixture& f, Plot::Point p) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(record.get());
     EXPECT_EQ(f.graph->mapPoints(bytes, AM_GraphRecords::plotGraph(bytes, 0), out), 1);
     return out[0];
+}
+
+// A flat line whose height moves with `frame`, in a record whose writer vouches for its versions.
+std::unique_ptr<Plot::ScopeMultiGraph> movingRecord(int32_t frame) {
+    const float level = 0.1f + 0.8f * static_cast<float>(frame % 9) / 8.0f;
+    auto record = plotRecord({{0, level}, {1, level}});
+    record->versionValid = 1;
+    record->version = frame;
+    return record;
 }
 
 } // namespace
@@ -169,6 +179,8 @@ TEST(MultiDataGraph, AValidVersionIsRenderedOnceAnUnmarkedOneEveryTime) {
     EXPECT_TRUE(f.graph->renderGraphs());
     EXPECT_FALSE(f.graph->renderGraphs());
     EXPECT_EQ(f.graph->getRenderCount(), 1);
+    // The next version, with other content (the same content leaves the picture as it is).
+    record->graphs[0].points[1].y = 0.75f;
     record->version = 8;
     f.record(*record);
     EXPECT_TRUE(f.graph->renderGraphs());
@@ -235,10 +247,12 @@ TEST(MultiDataGraph, WithoutDoUpdateEcoRendersEveryThirdTickAndTheOthersEverySec
     for (const auto& c : cases) {
         AM_View_MultiDataGraph::setStyle(c.style);
         MultiGraphFixture f;
-        f.record(*plotRecord({{0, 0.5f}, {1, 0.5f}}));
-        // The engine renders a block before each tick, as it does in a host that plays.
-        const auto tickAfterBlocks = [&f](int32_t count) {
+        // The engine renders a block before each tick, as it does in a host that plays, and the plot
+        // moves with each.
+        int32_t block = 0;
+        const auto tickAfterBlocks = [&f, &block](int32_t count) {
             for (int32_t i = 0; i < count; ++i) {
+                f.record(*movingRecord(block++));
                 renderSilentBlock(f.rig.engine, 64);
                 f.rig.tick();
             }
@@ -253,15 +267,21 @@ TEST(MultiDataGraph, WithoutDoUpdateEcoRendersEveryThirdTickAndTheOthersEverySec
 TEST(MultiDataGraph, ANonZeroDoUpdateRendersOnEveryTickAZeroOneNever) {
     AM_View_MultiDataGraph::setStyle(AM_GraphStyles::kEco);
     MultiGraphFixture f(false, true);
-    f.record(*plotRecord({{0, 0.5f}, {1, 0.5f}}));
+    int32_t frame = 0;
+    const auto tickMoving = [&f, &frame](int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            f.record(*movingRecord(frame++));
+            f.rig.tick();
+        }
+    };
     f.rig.meter("Update", 1);
-    f.rig.tick(6);
+    tickMoving(6);
     int32_t before = f.graph->getRenderCount();
-    f.rig.tick(5);
+    tickMoving(5);
     EXPECT_EQ(f.graph->getRenderCount() - before, 5);
     f.rig.meter("Update", 0);
     before = f.graph->getRenderCount();
-    f.rig.tick(5);
+    tickMoving(5);
     EXPECT_EQ(f.graph->getRenderCount() - before, 0);
 }
 
@@ -325,4 +345,71 @@ TEST(MultiDataGraph, TheSharedPreferenceDescriptionOutlivesTheGraphsThatCollecte
     EXPECT_EQ(collected[0], again[0]);
     EXPECT_STREQ(collected[0]->name, "Graph Mode");
     EXPECT_STREQ(collected[0]->group, "MultiDataGraph");
+}
+
+// A scope over silence: its writer stamps a new version on every copy of the same levels. The picture is
+// rendered until it stops changing (at once without trails, once the trails have gone with them), then
+// neither rendered nor repainted while the content stays; new content shows on the next poll.
+TEST(MultiDataGraph, AScopeOverSilenceRestsOnceItsPictureStopsChangingAndNewContentShowsAtOnce) {
+    AM_Colour trail{nullptr, "trail", 0x7F7F7FD8u};
+    const struct {
+        int32_t style;
+        bool trails;
+    } cases[] = {{AM_GraphStyles::kEco, false},
+                 {AM_GraphStyles::kFast, false},
+                 {AM_GraphStyles::kGlow, true},
+                 {AM_GraphStyles::kFire, true},
+                 {AM_GraphStyles::kWind, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        AM_View_MultiDataGraph::setStyle(c.style);
+        MultiGraphFixture f;
+        if (c.trails) f.graph->setColour(&trail, AM_View_MultiDataGraph::kBlurColour);
+        int32_t version = 0;
+        const auto silentTick = [&](float level) {
+            auto record = plotRecord({{0, level}, {0.5f, level}, {1, level}});
+            record->versionValid = 1;
+            record->version = ++version;
+            f.record(*record);
+            renderSilentBlock(f.rig.engine, 64);
+            f.rig.tick();
+        };
+        // The scope falls silent after a louder frame: the trails of that frame fade first. The view
+        // manager's own repaint a few ticks after it opened comes and goes before.
+        for (int32_t tick = 0; tick <= AM_ViewTick::kScaleReapplyTicks; ++tick)
+            silentTick(0.9f);
+        const int32_t firstQuiet = f.graph->getRenderCount();
+        silentTick(0.1f);
+        for (int32_t tick = 0;
+             tick < 3 * (AM_View_MultiDataGraph::kMaxSettleFrames + 4) && !f.graph->isAtRest(); ++tick)
+            silentTick(0.1f);
+        ASSERT_TRUE(f.graph->isAtRest());
+        EXPECT_LE(f.graph->getRenderCount() - firstQuiet, AM_View_MultiDataGraph::kMaxSettleFrames + 1);
+        if (!c.trails) {
+            EXPECT_LE(f.graph->getRenderCount() - firstQuiet, 2) << "no trails: rests at once";
+        }
+        const std::vector<uint8_t> rested(f.graph->getImage()->getPixels(),
+                                          f.graph->getImage()->getPixels() +
+                                              f.graph->getImage()->getStride() *
+                                                  f.graph->getImage()->getHeight() * 4);
+
+        const int32_t renders = f.graph->getRenderCount();
+        const int64_t passes = f.rig.viewMan->getPaintPassCount();
+        for (int32_t tick = 0; tick < 12; ++tick)
+            silentTick(0.1f);
+        EXPECT_EQ(f.graph->getRenderCount(), renders) << "nothing rendered while the content stays";
+        EXPECT_EQ(f.rig.viewMan->getPaintPassCount(), passes) << "nothing repainted";
+        EXPECT_FALSE(f.rig.viewMan->isTickWanted());
+
+        // The next frame with other levels is rendered on the next poll (every second or third tick).
+        silentTick(0.6f);
+        silentTick(0.6f);
+        silentTick(0.6f);
+        EXPECT_GT(f.graph->getRenderCount(), renders);
+        EXPECT_FALSE(f.graph->isAtRest());
+        EXPECT_GT(f.at(64, 128 - 2 - static_cast<int32_t>(0.6f * 124)).alpha, 0) << "the new line shows";
+        EXPECT_NE(std::vector<uint8_t>(f.graph->getImage()->getPixels(),
+                                       f.graph->getImage()->getPixels() + rested.size()),
+                  rested);
+    }
 }

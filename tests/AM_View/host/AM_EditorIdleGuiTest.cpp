@@ -235,22 +235,31 @@ TEST(EditorIdleGui, AnIdleEditorLeavesOutTicksWithNothingToDoAndTicksAtOnceWhenS
     struct Mover {
         const char* what;
         std::function<void()> move;
+        // A resting window polls blocks on its resting ticks only (a host processing silence renders
+        // them all the time): one runs within kRound periods.
+        bool atOnceWhileResting;
     };
     const Mover movers[] = {
-        {"a rendered block", [&] { idle.product.render(noiseSignal(512, 0.8f, 7), {512}); }},
-        {"a value set in the engine", [&] { idle.product.set("Delay", "Mix", 20.0f); }},
+        {"a rendered block", [&] { idle.product.render(noiseSignal(512, 0.8f, 7), {512}); }, false},
+        {"a value set in the engine", [&] { idle.product.set("Delay", "Mix", 20.0f); }, true},
         {"an exposure of the window",
          [&] {
              XClearArea(idle.host.display, window.getHandle(), 10, 10, 20, 20, True);
              XSync(idle.host.display, False);
-         }},
+         },
+         true},
     };
     for (const Mover& mover : movers) {
         SCOPED_TRACE(mover.what);
         untilSettled();
         ASSERT_FALSE(viewMan.isTickWanted());
+        const bool resting = window.isResting();
         mover.move();
-        EXPECT_EQ(quietIn(1), 0) << "the next tick runs";
+        if (!resting || mover.atOnceWhileResting) {
+            EXPECT_EQ(quietIn(1), 0) << "the next tick runs";
+        } else {
+            EXPECT_LT(quietIn(kRound), kRound) << "a resting tick runs";
+        }
     }
 
     const int64_t paints = viewMan.getPaintCount();
@@ -264,5 +273,92 @@ TEST(EditorIdleGui, AnIdleEditorLeavesOutTicksWithNothingToDoAndTicksAtOnceWhenS
     // Once the blocks stop and their levels are shown, ticks are left out again.
     untilSettled();
     EXPECT_GE(quietIn(kCalls), kCalls / 2);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+// A host that processes silence renders blocks all the time. The scopes over silence rest once their
+// picture stops changing, so that nothing is painted; once nothing has shown a change for a while the
+// window rests too: the blocks no longer make every tick run, and the host's timer may come four times
+// less often. A block that moves the meters shows within a resting period (100 ms) and ends the rest; a
+// value set in the engine and an event of the window show at once.
+TEST(EditorIdleGui, OverSilenceTheScopesAreNotRedrawnAndTheEditorRestsUntilSomethingShows) {
+    IdleEditor idle;
+    ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
+    ASSERT_TRUE(idle.opened);
+    AM_Linux_ViewMan& viewMan = *idle.editor.getViewMan();
+    idle.settle();
+    AM_WindowsWindow& window = *idle.editor.getWindow();
+    AM_WindowsWindow::TimePoint time{};
+    window.setClock([&] { return time; });
+    constexpr int32_t kRound = AM_WindowsWindow::kMaxQuietTicks + 1;
+    // One period of the host's 25 ms timer, a block of silence rendered in it.
+    const auto silentPeriod = [&] {
+        idle.product.render(StereoSignal(512), {512});
+        time += AM_WindowsWindow::kTickPeriod;
+        idle.editor.idle();
+    };
+    // The scopes show the tape's last levels fading into silence, then nothing changes; a few milliseconds
+    // a period, for the image loader's thread and the library's work on a starved machine.
+    int64_t paints = viewMan.getPaintCount();
+    for (int32_t period = 0, still = 0; period < 2000 && still < 3 * AM_WindowsWindow::kPeriodsBeforeRest;
+         ++period) {
+        usleep(2000);
+        silentPeriod();
+        still = viewMan.getPaintCount() == paints ? still + 1 : 0;
+        paints = viewMan.getPaintCount();
+    }
+    const int64_t presents = window.getPresentCount();
+    for (int32_t period = 0; period < 2 * AM_WindowsWindow::kPeriodsBeforeRest; ++period)
+        silentPeriod();
+    EXPECT_EQ(viewMan.getPaintCount(), paints) << "the scopes over silence are not painted again";
+    EXPECT_EQ(window.getPresentCount(), presents);
+    ASSERT_TRUE(window.isResting());
+    EXPECT_EQ(window.getHostTimerPeriod(), kRound * AM_WindowsWindow::kTickPeriod);
+    EXPECT_LE(window.getHostTimerPeriod(), std::chrono::milliseconds(100));
+    const int64_t quiet = window.getQuietTickCount();
+    for (int32_t period = 0; period < 10 * kRound; ++period)
+        silentPeriod();
+    EXPECT_EQ(window.getQuietTickCount() - quiet, 10 * AM_WindowsWindow::kMaxQuietTicks)
+        << "one tick in " << kRound << " periods while the blocks are silent";
+
+    struct Waker {
+        const char* what;
+        std::function<void()> wake;
+        int32_t periods; // within which it shows and ends the rest
+        bool paints;     // an exposure presents what the window lost without painting
+    };
+    const Waker wakers[] = {
+        {"a block that moves the meters", [&] { idle.product.render(noiseSignal(512, 0.8f, 3), {512}); },
+         kRound, true},
+        {"a value set in the engine", [&] { idle.product.set("Delay", "Mix", 30.0f); }, 1, true},
+        {"an exposure of the window",
+         [&] {
+             XClearArea(idle.host.display, window.getHandle(), 10, 10, 20, 20, True);
+             XSync(idle.host.display, False);
+         },
+         1, false},
+    };
+    for (const Waker& waker : wakers) {
+        SCOPED_TRACE(waker.what);
+        for (int32_t period = 0; period < 20 * AM_WindowsWindow::kPeriodsBeforeRest && !window.isResting();
+             ++period) {
+            usleep(2000);
+            silentPeriod();
+        }
+        ASSERT_TRUE(window.isResting());
+        const int64_t before = viewMan.getPaintCount();
+        const int64_t presented = window.getPresentCount();
+        waker.wake();
+        for (int32_t period = 0; period < waker.periods; ++period) {
+            time += AM_WindowsWindow::kTickPeriod;
+            idle.editor.idle();
+        }
+        EXPECT_GT(window.getPresentCount(), presented) << "shown within " << waker.periods << " periods";
+        if (waker.paints) {
+            EXPECT_GT(viewMan.getPaintCount(), before);
+        }
+        EXPECT_FALSE(window.isResting());
+        EXPECT_EQ(window.getHostTimerPeriod(), AM_WindowsWindow::kTickPeriod);
+    }
     EXPECT_EQ(X11TestHost::errors, 0);
 }
