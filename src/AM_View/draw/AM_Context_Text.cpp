@@ -134,19 +134,23 @@ const char* AM_Context::wrapLine(const char* p, float width, bool breakWideWords
     line.clear();
     size_t lastSpace = std::string::npos;
     const char* afterLastSpace = nullptr;
+    // The line is wider than `width` at `q`: it ends at its last blank, else (breaking wide words) inside
+    // its one word, else at `q`.
+    const auto overflow = [&](const char* q) {
+        if (lastSpace != std::string::npos) {
+            line.resize(lastSpace);
+            return afterLastSpace;
+        }
+        if (!breakWideWords || line.empty()) return q;
+        // No blank so far: the line holds the word's bytes as they are in the text.
+        line.resize(wideWordBreak(line, width));
+        return p + line.size();
+    };
+    const auto tooWide = [&] { return getTextWidth(line.c_str()) / getScale() > width; };
     for (const char* q = p;;) {
         const char c = *q;
         if (c == ' ' || c == '\r' || c == '\n' || c == 0) {
-            if (getTextWidth(line.c_str()) / getScale() > width) {
-                if (lastSpace != std::string::npos) {
-                    line.resize(lastSpace);
-                    return afterLastSpace;
-                }
-                if (!breakWideWords || line.empty()) return q;
-                // No blank so far: the line holds the word's bytes as they are in the text.
-                line.resize(wideWordBreak(line, width));
-                return p + line.size();
-            }
+            if (tooWide()) return overflow(q);
             if (c == 0) return q;
             if (c == '\r' || c == '\n') {
                 const char* next = q + 1;
@@ -159,9 +163,10 @@ const char* AM_Context::wrapLine(const char* p, float width, bool breakWideWords
             ++q;
             continue;
         }
-        // A line ends at kLineBytes bytes, never inside a character.
+        // A line ends at kLineBytes bytes, never inside a character; a whole text's line is first fitted
+        // to the width there as at a blank.
         const auto length = static_cast<size_t>(utf8SequenceLength(static_cast<uint8_t>(c)));
-        if (line.size() + length > kLineBytes) return q;
+        if (line.size() + length > kLineBytes) return breakWideWords && tooWide() ? overflow(q) : q;
         size_t taken = 0;
         while (taken < length && q[taken] != 0)
             ++taken;

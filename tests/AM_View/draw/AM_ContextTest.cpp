@@ -393,6 +393,12 @@ TEST(AM_Context, AWholeTextBreaksAWordWiderThanTheLineAfterItsLastSeparatorThatF
             EXPECT_EQ(context.lines.size(), 1u) << c.text << ": the plain wrap keeps a wide word whole";
         }
     }
+    // A word longer than a line may hold in bytes is fitted to the width as well, not cut at the bytes.
+    Recorder context;
+    const std::string longWord(130, 'a');
+    const AM_Rect box{0, 0, 60, 400};
+    context.drawTextWrappedWhole(longWord.c_str(), &box, 0, 12);
+    EXPECT_EQ(context.lines, std::vector<std::string>(13, std::string(10, 'a')));
 }
 
 TEST(AM_Context, TheTiledFillIgnoresClipAndScaleAndSharesNothingBetweenTiles) {

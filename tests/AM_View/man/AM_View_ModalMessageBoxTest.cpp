@@ -96,10 +96,11 @@ TEST(ModalMessageBox, AWavetableNoticeIsCutAtACharacterBoundaryBelow1024Bytes) {
 
 TEST(ModalMessageBox, ANoticeOfAnyLengthShowsWholeInsideTheEditorItsPathsBrokenOverLines) {
     const std::string older = "/home/producer/.vst3/Wendelgram.vst3/Contents/Resources/Wendelgram.data/"
-                              "UserPresets/Wendelgram/Dub Experiments From The Long Summer Sessions";
+                              "UserPresets/Wendelgram/Dub_Experiments_From_The_Long_Summer_Sessions_Of_2026";
     const std::string newer = "/home/producer/.local/share/Wendelgram/UserPresets/Wendelgram";
     const std::string sentence = "Your presets were moved from " + older + " to " + newer + ". ";
-    // Each case: the message; a short one keeps the layout's box.
+    // Each case: the message; a short one keeps the layout's box. The older path, without a blank, is longer
+    // than a line may hold in bytes.
     for (const int repeats : {0, 1, 3, 6}) {
         std::string message = "Done.";
         for (int i = 0; i < repeats; ++i)
