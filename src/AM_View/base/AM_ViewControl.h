@@ -187,6 +187,9 @@ public:
     // The title of the text dialog this control opens (beginTextInput): what the text is for.
     static constexpr const char* kTextInputTitle = "Enter Text";
     virtual const char* textInputTitle() const { return kTextInputTitle; }
+    // What that text dialog edits, in editor units: the dialog opens with its field over it. The whole
+    // control unless it edits one part of itself (a field, a row). [GUI thread]
+    virtual AM_Rect textInputArea() const { return getBounds(); }
     // Whether the status panel shows `parameter` when the user sets it: not the editor's own settings out
     // of MIDI's reach (its page, its scale), over which the panel keeps the preset's name. [any thread]
     static bool showsInStatusPanel(const ParamInfo& parameter);

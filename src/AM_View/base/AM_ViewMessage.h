@@ -68,7 +68,8 @@ constexpr int32_t kMessageRollCallAnswer = 57;
 // The edit menu asks a pane (or the rack) to take the sender into the layers of the argument's bits.
 constexpr int32_t kMessageEmbedToLayer = 59;
 // The display chain (the view manager's sendAlongDisplayChain; 63, the preset name, is the preset list's):
-// an information record published (argument: its kind), a drag-over text (data: the text), a progress
+// an information record published (argument: its kind), a drag-over text (data: the receiver's
+// AM_DragDrop::DropAction, whose insert text replaces "%1" in its action text; null clears it), a progress
 // source (data: a std::shared_ptr<Progress>*, also broadcast by the archive receiver).
 constexpr int32_t kMessageInfoRecord = '<';
 constexpr int32_t kMessageDragText = '=';

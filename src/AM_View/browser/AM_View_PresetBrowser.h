@@ -181,6 +181,8 @@ private:
     bool isInside(const AM_ViewControl* child, AM_Point point) const;
     void beginSearchInput();
     const char* textInputTitle() const override { return "Search Presets"; }
+    // The search field: the search is typed over it.
+    AM_Rect textInputArea() const override;
     void endSearchInput();
 
     HorizontalWeightLayout layout;

@@ -209,6 +209,10 @@ bool AM_View_PresetBrowser::isInside(const AM_ViewControl* child, AM_Point point
     return point.x >= b.x && point.x <= b.x + b.width && point.y >= b.y && point.y <= b.y + b.height;
 }
 
+AM_Rect AM_View_PresetBrowser::textInputArea() const {
+    return children.searchField != nullptr ? children.searchField->getBounds() : getBounds();
+}
+
 void AM_View_PresetBrowser::beginSearchInput() {
     ModulePresetList* list = presetList();
     if (searchInputOpen || list == nullptr || !canSearch(*list)) return;

@@ -446,6 +446,10 @@ AM_View_PresetInspector::TagButton* AM_View_PresetInspector::makeTagButton(int64
 
 // ---- Renaming
 
+AM_Rect AM_View_PresetInspector::textInputArea() const {
+    return nameRow != nullptr ? nameRow->getBounds() : getBounds();
+}
+
 bool AM_View_PresetInspector::beginRename() {
     ModulePresetList* list = presetList();
     AM_ViewControlHost* host = getControlHost();

@@ -98,6 +98,8 @@ public:
 
     // Opens the text input that renames the current preset (kind kInputRename); false when none opens.
     bool beginRename();
+    // The name row: the new name is typed over the old one.
+    AM_Rect textInputArea() const override;
     // The end of a text input of `kind` with `text`: kind kInputRename renames the current preset.
     void endTextInput(int32_t kind, const std::string& text);
 

@@ -124,6 +124,19 @@ std::vector<PresetFolderMenuEntry> AM_View_PresetManager::rows() const {
     return list->navigation().getFolderMenuEntries(false);
 }
 
+AM_Rect AM_View_PresetManager::textInputArea() const {
+    const AM_Rect& b = getBounds();
+    if (pendingTag == kInputNone) return b;
+    const std::vector<PresetFolderMenuEntry> entries = rows();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (entries[index].folder == nullptr || entries[index].folder->getPath() != pendingPath) continue;
+        const auto row = static_cast<int32_t>(index);
+        if (row < firstRow || row >= firstRow + visibleRows) break;
+        return AM_Rect{b.x, rowTop(row), b.width, kRowHeight};
+    }
+    return b;
+}
+
 float AM_View_PresetManager::rowTop(int32_t index) const {
     return getBounds().y + labelTextVOffset + kRowHeight * static_cast<float>(index - firstRow);
 }

@@ -106,6 +106,9 @@ public:
     PresetFolder* getMenuTarget() { return lookUp(menuTargetPath); }
     const std::optional<std::string>& getDropTargetPath() const { return dropTargetPath; }
     int32_t getPendingInput() const { return pendingTag; }
+    // The row of the folder the open text input is about (renamed, or given a new folder) while it is in
+    // view; the whole view otherwise.
+    AM_Rect textInputArea() const override;
 
     // ---- Label
     // At most kLabelBytes bytes are kept, cut between whole characters.

@@ -354,6 +354,17 @@ PresetListItem* AM_View_PresetSelector::getClickedItem() {
     return shown != nullptr && clickedFile ? shown->findPresetItem(*clickedFile) : nullptr;
 }
 
+AM_Rect AM_View_PresetSelector::textInputArea() const {
+    if (list == nullptr || !renameFile) return getBounds();
+    const std::vector<PresetListItem>& shown = list->getPresets();
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        if (shown[index].getPath() != *renameFile) continue;
+        if (const std::optional<AM_Rect> row = rowRect(static_cast<int32_t>(index))) return *row;
+        break;
+    }
+    return getBounds();
+}
+
 bool AM_View_PresetSelector::beginPresetRename(const PresetListItem& item) {
     clickedFile = item.getPath();
     renameFile = clickedFile;

@@ -107,6 +107,10 @@ public:
     // when it ends, the preset is renamed to the text typed. False when no input opened.
     bool beginPresetRename(const PresetListItem& item);
     const char* textInputTitle() const override { return "Rename Preset"; }
+    // The row of the preset being renamed while it is in view; the whole selector otherwise.
+    AM_Rect textInputArea() const override;
+    // The rectangle of the listed preset `index` as painted now; nothing when it is out of view.
+    std::optional<AM_Rect> rowRect(int32_t index) const;
     // The preset last clicked (and the one being renamed), found again by its file; null when it is no
     // longer listed.
     PresetListItem* getClickedItem();

@@ -63,6 +63,27 @@ int32_t AM_View_PresetSelector::hitTest(AM_Point point) const {
     return index < count ? index : -1;
 }
 
+std::optional<AM_Rect> AM_View_PresetSelector::rowRect(int32_t index) const {
+    if (list == nullptr || index < 0 || index >= countOf(*list) || columns <= 0) return std::nullopt;
+    const AM_Rect& b = getBounds();
+    // The inverse of hitTest, orientation by orientation.
+    if (horizontal) {
+        if (visibleRows <= 0) return std::nullopt;
+        const int32_t column = index / visibleRows - first;
+        if (column < 0 || column >= columns) return std::nullopt;
+        const float width = b.width / static_cast<float>(columns);
+        return AM_Rect{b.x + width * static_cast<float>(column),
+                       b.y + rowHeight * static_cast<float>(index % visibleRows), width, rowHeight};
+    }
+    const int32_t columnWidth = (static_cast<int32_t>(b.width) - static_cast<int32_t>(kIconSlot)) / columns;
+    const int32_t perColumn = std::max(ceilDivide(countOf(*list), columns), rowsThatFit());
+    if (columnWidth <= 0 || perColumn <= 0) return std::nullopt;
+    const int32_t row = index % perColumn - first;
+    if (row < 0 || static_cast<float>(row + 1) * kRowHeight > b.height) return std::nullopt;
+    return AM_Rect{b.x + static_cast<float>((index / perColumn) * columnWidth),
+                   b.y + static_cast<float>(row) * kRowHeight, static_cast<float>(columnWidth), kRowHeight};
+}
+
 int32_t AM_View_PresetSelector::rowOfIndex(int32_t index, int32_t count) const {
     return index % std::max(1, std::max(ceilDivide(count, columns), rowsThatFit()));
 }

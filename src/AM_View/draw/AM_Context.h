@@ -151,8 +151,14 @@ public:
     virtual void drawTextUnbuffered(const char* text, const AM_Rect* rect, int32_t alignment, bool centre);
     // Nothing in this class. Alignment 0 left, 1 centred, 2 right.
     virtual void drawText(const char* text, const AM_Rect* rect, int32_t alignment, bool centreVertically);
-    // Word-wrapped lines of `lineHeight` inside `rect`; returns the height laid out.
+    // Word-wrapped lines of `lineHeight` inside `rect`; returns the height laid out. A word wider than a
+    // whole line keeps its line (and is clipped).
     virtual float drawTextWrapped(const char* text, const AM_Rect* rect, int32_t alignment, float lineHeight);
+    // As drawTextWrapped, but a word wider than a whole line is broken after its last '/' or '\\' that fits,
+    // else after its last character that fits: a text shown whole, paths included.
+    float drawTextWrappedWhole(const char* text, const AM_Rect* rect, int32_t alignment, float lineHeight);
+    // The height drawTextWrappedWhole lays out for `text` in `width` user units, without a bottom.
+    float wholeTextHeight(const char* text, float width, float lineHeight);
 
     // Clip rectangle and its stack. A push beyond the stack's depth is logged and leaves the stack as it is;
     // its pop leaves the clip as it is too (never wider than the levels still open). A pop at the bottom
@@ -242,6 +248,14 @@ public:
     int32_t getKind() const { return kind; }
 
 protected:
+    // The line of wrapped text that starts at `p`, into `line`; returns where the next line starts (`p`
+    // when not even the first character fits).
+    const char* wrapLine(const char* p, float width, bool breakWideWords, std::string& line);
+    float drawWrapped(const char* text, const AM_Rect* rect, int32_t alignment, float lineHeight,
+                      bool breakWideWords);
+    // The bytes of the longest start of `word` (at least one character) that fits `width`, up to its last
+    // path separator when one fits.
+    size_t wideWordBreak(const std::string& word, float width);
     // The buffer, clip, scale and colour as the rasterisers take them.
     AM_FillTarget fillTarget();
     // Points the context at a buffer it does not own (the back end's pixel map); the old own buffer is freed.

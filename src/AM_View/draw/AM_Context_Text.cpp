@@ -113,8 +113,80 @@ void AM_Context::drawTextUnbuffered(const char* text, const AM_Rect* rect, int32
 
 void AM_Context::drawText(const char*, const AM_Rect*, int32_t, bool) {}
 
+size_t AM_Context::wideWordBreak(const std::string& word, float width) {
+    const std::vector<size_t> starts = codePointStarts(word.data(), word.size());
+    const auto fits = [&](size_t bytes) { return getTextWidth(word.substr(0, bytes)) / getScale() <= width; };
+    // starts[count] is the end: the longest fitting start is searched among starts[1, count).
+    size_t fitting = 1, tooLong = starts.size() - 1;
+    while (tooLong - fitting > 1) {
+        const size_t middle = fitting + (tooLong - fitting) / 2;
+        if (fits(starts[middle]))
+            fitting = middle;
+        else
+            tooLong = middle;
+    }
+    const size_t bytes = starts[fitting];
+    const size_t separator = word.find_last_of("/\\", bytes - 1);
+    return separator != std::string::npos && separator > 0 && separator + 1 < bytes ? separator + 1 : bytes;
+}
+
+const char* AM_Context::wrapLine(const char* p, float width, bool breakWideWords, std::string& line) {
+    line.clear();
+    size_t lastSpace = std::string::npos;
+    const char* afterLastSpace = nullptr;
+    // The line is wider than `width` at `q`: it ends at its last blank, else (breaking wide words) inside
+    // its one word, else at `q`.
+    const auto overflow = [&](const char* q) {
+        if (lastSpace != std::string::npos) {
+            line.resize(lastSpace);
+            return afterLastSpace;
+        }
+        if (!breakWideWords || line.empty()) return q;
+        // No blank so far: the line holds the word's bytes as they are in the text.
+        line.resize(wideWordBreak(line, width));
+        return p + line.size();
+    };
+    const auto tooWide = [&] { return getTextWidth(line.c_str()) / getScale() > width; };
+    for (const char* q = p;;) {
+        const char c = *q;
+        if (c == ' ' || c == '\r' || c == '\n' || c == 0) {
+            if (tooWide()) return overflow(q);
+            if (c == 0) return q;
+            if (c == '\r' || c == '\n') {
+                const char* next = q + 1;
+                if ((c == '\r' && *next == '\n') || (c == '\n' && *next == '\r')) ++next;
+                return next;
+            }
+            lastSpace = line.size();
+            afterLastSpace = q + 1;
+            line += ' ';
+            ++q;
+            continue;
+        }
+        // A line ends at kLineBytes bytes, never inside a character; a whole text's line is first fitted
+        // to the width there as at a blank.
+        const auto length = static_cast<size_t>(utf8SequenceLength(static_cast<uint8_t>(c)));
+        if (line.size() + length > kLineBytes) return breakWideWords && tooWide() ? overflow(q) : q;
+        size_t taken = 0;
+        while (taken < length && q[taken] != 0)
+            ++taken;
+        line.append(q, taken);
+        q += taken;
+    }
+}
+
 float AM_Context::drawTextWrapped(const char* text, const AM_Rect* rect, int32_t alignment,
                                   float lineHeight) {
+    return drawWrapped(text, rect, alignment, lineHeight, false);
+}
+
+float AM_Context::drawTextWrappedWhole(const char* text, const AM_Rect* rect, int32_t alignment,
+                                       float lineHeight) {
+    return drawWrapped(text, rect, alignment, lineHeight, true);
+}
+
+float AM_Context::drawWrapped(const char* text, const AM_Rect* rect, int32_t alignment, float lineHeight,
+                              bool breakWideWords) {
     if (text == nullptr || rect == nullptr) return 0;
     pushClip();
     intersectClipRect(rect);
@@ -122,54 +194,13 @@ float AM_Context::drawTextWrapped(const char* text, const AM_Rect* rect, int32_t
     const float bottomLimit = rect->y + rect->height - lineHeight * 0.5f;
     float laidOut = 0;
     const char* p = text;
+    std::string line;
     for (int32_t lines = 0;; ++lines) {
         if (lines == kMaxWrappedLines) {
             AM_STD::debugPrint("lots of iterations...");
             break;
         }
-        std::string line;
-        const char* next = p; // where the following line starts
-        size_t lastSpace = std::string::npos;
-        const char* afterLastSpace = nullptr;
-        for (const char* q = p;;) {
-            const char c = *q;
-            if (c == ' ' || c == '\r' || c == '\n' || c == 0) {
-                if (getTextWidth(line.c_str()) / getScale() > rect->width) {
-                    if (lastSpace != std::string::npos) {
-                        line.resize(lastSpace);
-                        next = afterLastSpace;
-                    } else {
-                        next = q;
-                    }
-                    break;
-                }
-                if (c == 0) {
-                    next = q;
-                    break;
-                }
-                if (c == '\r' || c == '\n') {
-                    next = q + 1;
-                    if ((c == '\r' && *next == '\n') || (c == '\n' && *next == '\r')) ++next;
-                    break;
-                }
-                lastSpace = line.size();
-                afterLastSpace = q + 1;
-                line += ' ';
-                ++q;
-                continue;
-            }
-            // A line ends at kLineBytes bytes, never inside a character.
-            const auto length = static_cast<size_t>(utf8SequenceLength(static_cast<uint8_t>(c)));
-            if (line.size() + length > kLineBytes) {
-                next = q;
-                break;
-            }
-            size_t taken = 0;
-            while (taken < length && q[taken] != 0)
-                ++taken;
-            line.append(q, taken);
-            q += taken;
-        }
+        const char* next = wrapLine(p, rect->width, breakWideWords, line);
         if (next == p) break; // not even the first character fits: nothing more can be laid out
         if (lineRect.y < bottomLimit) drawText(line.c_str(), &lineRect, alignment, false);
         lineRect.y += lineHeight;
@@ -178,5 +209,18 @@ float AM_Context::drawTextWrapped(const char* text, const AM_Rect* rect, int32_t
         if (lineRect.y > bottomLimit || *p == 0) break;
     }
     popClip();
+    return laidOut;
+}
+
+float AM_Context::wholeTextHeight(const char* text, float width, float lineHeight) {
+    if (text == nullptr) return 0;
+    float laidOut = 0;
+    std::string line;
+    for (int32_t lines = 0; lines < kMaxWrappedLines && *text != 0; ++lines) {
+        const char* next = wrapLine(text, width, true, line);
+        if (next == text) break;
+        laidOut += lineHeight;
+        text = next;
+    }
     return laidOut;
 }

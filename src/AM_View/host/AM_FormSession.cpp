@@ -108,6 +108,14 @@ void AM_FormSession::placeAt(AM_Point point) {
     viewMan.invalidateRect(outer);
 }
 
+void AM_FormSession::placeFieldOver(const AM_Rect& area) {
+    if (form == nullptr) return;
+    const AM_Rect& outer = form->getBounds();
+    const AM_Rect inner = fields.empty() ? outer : fields.front()->getBounds();
+    placeAt(
+        {area.x - (inner.x - outer.x), area.y + area.height / 2 - (inner.y + inner.height / 2 - outer.y)});
+}
+
 AM_View_TextField* AM_FormSession::getField(std::size_t index) const {
     return index < fields.size() ? fields[index] : nullptr;
 }
@@ -176,11 +184,10 @@ bool AM_TextDialogSession::open(bool severalLines, const char* title) {
     if (!build(AM_FormScripts::textInput(title != nullptr ? title : "", severalLines).c_str(),
                {"TextInputField"}))
         return false;
-    AM_View_TextField* field = getField(0);
-    const std::string shown = buffer != nullptr && buffer[0] != '\0'
-                                  ? std::string(buffer, AM_View_Text::cutLength(buffer, std::strlen(buffer)))
-                                  : std::string("...");
-    field->setFieldText(shown);
+    // An empty text opens empty: a placeholder would be taken as the text by an OK without typing (a
+    // search for "...").
+    if (buffer != nullptr)
+        getField(0)->setFieldText(std::string(buffer, AM_View_Text::cutLength(buffer, std::strlen(buffer))));
     return true;
 }
 

@@ -32,6 +32,9 @@ public:
     bool build(const char* script, const std::vector<const char*>& fieldNames);
     // Moves the form so that its top left corner is at `point` (editor pixels), kept inside the blocker.
     void placeAt(AM_Point point);
+    // Moves the form so that its first field lies over `area` (editor pixels): its left edge and its middle
+    // at the area's, kept inside the blocker.
+    void placeFieldOver(const AM_Rect& area);
 
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     bool keyDown(int32_t key, uint32_t modifiers) override;
@@ -67,7 +70,7 @@ private:
     Outcome outcome = Outcome::open;
 };
 
-// The text dialog of one or of several lines: the caller's buffer is shown ("..." when empty) and, on OK,
+// The text dialog of one or of several lines: the caller's buffer is shown and, on OK,
 // receives the text, cut between whole characters to `length` − 1 bytes with its terminating zero, line
 // breaks as line feeds. Either way `ended` is told whether it was cancelled. [GUI thread]
 class AM_TextDialogSession : public AM_FormSession {

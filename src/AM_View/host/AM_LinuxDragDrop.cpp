@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AM_View/base/AM_ViewMessage.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/PrivateFolder.h"
 
@@ -78,6 +79,7 @@ x11::DndAction AM_LinuxDragDrop::dndPosition(int32_t x, int32_t y, uint32_t modi
     core.pointerY = std::round((static_cast<float>(y) - viewMan.getWindowOriginY()) / scale);
     core.modifiers = dragModifiers(modifiers);
     const int32_t operation = viewMan.handleDragOver(session());
+    showDropDescription();
     return toAction(AM_DragDrop::toDropEffect(operation));
 }
 
@@ -85,6 +87,7 @@ void AM_LinuxDragDrop::dndLeave() {
     AM_DragDrop::SessionCore& core = viewMan.getSessionCore();
     viewMan.handleDragEnd(session());
     if (!core.inSystemDrag) core.reset();
+    clearDropDescription();
 }
 
 bool AM_LinuxDragDrop::dndDrop(x11::DndAction& performed) {
@@ -95,7 +98,21 @@ bool AM_LinuxDragDrop::dndDrop(x11::DndAction& performed) {
     if (taken) current.setDroppedHere(true);
     viewMan.handleDragEnd(current);
     if (!core.inSystemDrag) core.reset();
+    clearDropDescription();
     return taken;
+}
+
+void AM_LinuxDragDrop::showDropDescription() {
+    AM_DragDrop::SessionCore& core = viewMan.getSessionCore();
+    if (!core.descriptionChanged) return;
+    core.descriptionChanged = false;
+    viewMan.sendAlongDisplayChain(kMessageDragText, core.answer.operation, &core.answer);
+}
+
+void AM_LinuxDragDrop::clearDropDescription() {
+    viewMan.sendAlongDisplayChain(kMessageDragText, 0, nullptr);
+    // Nothing is shown now: the next drag's first answer is news, whatever the last one said.
+    viewMan.getSessionCore().descriptionChanged = true;
 }
 
 void AM_LinuxDragDrop::startSystemDrag() {

@@ -9,7 +9,9 @@
 // The editor window's drag and drop: XDND on the window's connection on one side, the view manager's
 // session core and receivers on the other. Files dragged in become file items (grouped by type) and reach
 // the receiver control under the pointer; items dragged out are offered as a file list, promised files
-// written first into a private folder that goes when the drag has ended. [GUI thread] for everything.
+// written first into a private folder that goes when the drag has ended. XDND carries no drop description:
+// while a drag is over the editor, its status panels show what a drop would do (the receiver's action text
+// with its insert text), and show nothing again once the drag leaves or drops. [GUI thread] for everything.
 class AM_LinuxDragDrop final : public x11::X11DndTargetSink,
                                public x11::X11DndSourceSink,
                                public AM_SystemDragStarter {
@@ -38,6 +40,9 @@ private:
     bool dndDrop(x11::DndAction& performed) override;
     void dndSourceFinished(x11::DndAction performed) override;
     AM_DragDrop::Session& session();
+    // Hands the receiver's answer to the status panels when its texts changed since they were last shown.
+    void showDropDescription();
+    void clearDropDescription();
     void endSystemDrag(x11::DndAction performed);
 
     AM_Linux_ViewMan& viewMan;

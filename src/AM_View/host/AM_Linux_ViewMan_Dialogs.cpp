@@ -77,10 +77,7 @@ bool AM_Linux_ViewMan::beginTextInput(AM_ViewControl* control, int32_t length, c
         textInputControl = nullptr;
         return false;
     }
-    if (control != nullptr) {
-        const AM_Rect& b = control->getBounds();
-        session->placeAt({b.x, b.y});
-    }
+    if (control != nullptr) session->placeFieldOver(control->textInputArea());
     beginModalSession(std::move(session));
     return true;
 }

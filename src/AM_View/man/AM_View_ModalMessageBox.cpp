@@ -1,7 +1,9 @@
 #include "AM_View/man/AM_View_ModalMessageBox.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "AM_View/Controls/labels/AM_View_Label.h"
 #include "AM_View/Controls/labels/AM_View_Text.h"
 #include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/base/AM_ViewControl.h"
@@ -98,12 +100,53 @@ bool AM_View_BaseModalMessageBox::init() {
     setLabelText(headlineLabel, getHeadline());
     messageLabel = find("ModalMessageMessageLabel", complete);
     if (messageLabel == nullptr) return false;
-    setLabelText(messageLabel, getMessage());
+    if (auto* label = dynamic_cast<AM_View_Label*>(messageLabel))
+        label->setWholeText(getMessage());
+    else
+        setLabelText(messageLabel, getMessage());
     return complete;
+}
+
+void AM_View_BaseModalMessageBox::fitToMessage() {
+    auto* label = dynamic_cast<AM_View_Label*>(messageLabel);
+    AM_Context* context = viewMan.getContext();
+    if (label == nullptr || context == nullptr) return;
+    const AM_Rect room = blocker->getBounds();
+    const AM_Rect start = box->getBounds();
+    const AM_Rect message = label->getBounds();
+    const float widest = std::max(start.width, std::min(kMaxBoxWidth, room.width - 2 * kBlockerMargin));
+    const float highest = std::max(start.height, room.height - 2 * kBlockerMargin);
+    float dw = 0;
+    while (label->wholeTextHeight(context, message.width + dw) > message.height && start.width + dw < widest)
+        dw = std::min(dw + kWidthStep, widest - start.width);
+    const float available = message.height + highest - start.height;
+    while (label->wholeTextHeight(context, message.width + dw) > available &&
+           label->getFontSize() > kMinMessageFontSize)
+        label->setFontSize(std::max(label->getFontSize() - 1, kMinMessageFontSize));
+    const float needed = label->wholeTextHeight(context, message.width + dw);
+    growBox(dw, std::clamp(needed - message.height, 0.0f, highest - start.height));
+}
+
+void AM_View_BaseModalMessageBox::growBox(float dw, float dh) {
+    if (dw <= 0 && dh <= 0) return;
+    const AM_Rect message = messageLabel->getBounds();
+    for (AM_ViewControl* child = box->getFirstChildControl(); child != nullptr;
+         child = child->getNextSiblingControl()) {
+        const AM_Rect& b = child->getBounds();
+        if (child == messageLabel)
+            child->setSize(b.width + dw, b.height + dh);
+        else if (b.y >= message.y + message.height)
+            child->moveBy(dw / 2, dh, false, false); // a button, with its label
+        else
+            child->setSize(b.width + dw, b.height); // the band and its headline
+    }
+    const AM_Rect& b = box->getBounds();
+    box->setSize(b.width + dw, b.height + dh);
 }
 
 void AM_View_BaseModalMessageBox::show() {
     if (blocker == nullptr || box == nullptr) return;
+    fitToMessage();
     const AM_Rect& outer = blocker->getBounds();
     const AM_Rect& inner = box->getBounds();
     showControl(box);

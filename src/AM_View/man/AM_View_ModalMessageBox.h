@@ -36,7 +36,8 @@ public:
     // Builds the box below the blocker (created on first use) and finds its controls, giving the labels
     // their texts; false, with one log line per missing control, when the skin cannot hold the box.
     bool init() override;
-    // Centres the box pane in the blocker and shows the blocker with the box's buttons and labels.
+    // Fits the box to its message (below), centres it in the blocker and shows the blocker with the box's
+    // buttons and labels.
     void show() override;
     // Hides the blocker, and with it the box.
     void hide();
@@ -57,6 +58,15 @@ private:
     AM_ViewControl* find(const char* name, bool& complete) const;
     void setLabelText(AM_ViewControl* label, const std::string& text) const;
     void removeEarlierBox() const;
+    // The whole message shows: a message longer than the layout's place for it widens the box (up to
+    // kMaxBoxWidth and the blocker's width), then makes it higher (up to the blocker's height), and only
+    // then takes a smaller font (down to kMinMessageFontSize). The buttons stay below the message, centred.
+    void fitToMessage();
+    void growBox(float dw, float dh);
+    static constexpr float kMaxBoxWidth = 620;
+    static constexpr float kWidthStep = 40;
+    static constexpr float kBlockerMargin = 16;
+    static constexpr float kMinMessageFontSize = 8;
 
     const MessageBoxLayout& layout;
     std::string headline;

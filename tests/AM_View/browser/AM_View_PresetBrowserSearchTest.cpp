@@ -11,6 +11,7 @@
 #include "AM_View/Controls/labels/AM_View_TextField.h"
 #include "AM_View/browser/AM_View_PresetBrowser.h"
 #include "AM_View/browser/PresetViewsEditor.h"
+#include "AM_View/host/AM_FormSession.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
@@ -102,6 +103,33 @@ TEST_F(PresetBrowserSearch, TypingMakesASearchChangesItInPlaceAndLeavesAStoredOn
     EXPECT_FALSE(browser->isSearchFromFolder());
     EXPECT_EQ(first->userInput, "Preset 2") << "the stored search is unchanged";
     EXPECT_NE(history().findItem(first->ID), nullptr);
+}
+
+TEST_F(PresetBrowserSearch, ThePressedFieldOpensTheSearchBoxOverItWithTheShownSearchOrNothing) {
+    // Each case shows what the field held when pressed; the box's field must lie over the search field.
+    for (const char* shown : {"", "Preset 4"}) {
+        if (shown[0] != '\0') browser->textInputChanged(field, shown, false);
+        const AM_Rect at = field->getBounds();
+        browser->mouseDown({at.x + 5, at.y + 5}, 0);
+        auto* form = dynamic_cast<AM_TextDialogSession*>(editor->viewMan->getModalSession());
+        ASSERT_NE(form, nullptr) << shown;
+        const AM_Rect typed = form->getField(0)->getBounds();
+        EXPECT_EQ(typed.x, at.x) << shown;
+        // Level with the search field, unless the editor's top edge keeps the box's title lower.
+        const AM_Rect pane = dynamic_cast<AM_ViewControl*>(
+                                 AM_GuiObject::findByName(editor->viewMan->getRootControl(), "ModalFormPane"))
+                                 ->getBounds();
+        const AM_Rect top =
+            dynamic_cast<AM_ViewControl*>(
+                AM_GuiObject::findByName(editor->viewMan->getRootControl(), "ModalFormBlockerPane"))
+                ->getBounds();
+        const float highest = top.y + (typed.y + typed.height / 2 - pane.y);
+        EXPECT_EQ(typed.y + typed.height / 2, std::max(at.y + at.height / 2, highest)) << shown;
+        EXPECT_EQ(form->getField(0)->getFieldText(), shown) << "nothing of the box's own to type over";
+        editor->viewMan->inputKeyDown(27, 0);
+        editor->viewMan->timerTick();
+        EXPECT_EQ(editor->viewMan->getModalSession(), nullptr);
+    }
 }
 
 TEST_F(PresetBrowserSearch, ThePathFollowsTheDisplayFolderAndEscapeOrAStepPastTheEndStartNothing) {

@@ -326,6 +326,20 @@ TEST_F(PresetSelectorEditor, RenamingToTheSameNameOrToBlanksIsDiscardedAndANewNa
             AM_GuiObject::findByName(editor->viewMan->getRootControl(), "ModalFormTitle"));
         ASSERT_NE(title, nullptr);
         EXPECT_STREQ(title->getText(), "Rename Preset") << "the box says what the text is for";
+        // The box's field lies over the renamed row, unless the editor's top edge keeps the box's title
+        // lower.
+        const AM_Rect typed = form->getField(0)->getBounds();
+        const AM_Rect pane = dynamic_cast<AM_ViewControl*>(
+                                 AM_GuiObject::findByName(editor->viewMan->getRootControl(), "ModalFormPane"))
+                                 ->getBounds();
+        const AM_Rect top =
+            dynamic_cast<AM_ViewControl*>(
+                AM_GuiObject::findByName(editor->viewMan->getRootControl(), "ModalFormBlockerPane"))
+                ->getBounds();
+        const float highest = top.y + (typed.y + typed.height / 2 - pane.y);
+        const AM_Point renamed = row(static_cast<int32_t>(item - list->getPresets().data()));
+        EXPECT_EQ(typed.x, selector->getBounds().x) << c.from;
+        EXPECT_EQ(typed.y + typed.height / 2, std::max(renamed.y, highest)) << c.from;
         form->getField(0)->setFieldText(c.typed);
         editor->viewMan->inputKeyDown(13, 0);
         editor->viewMan->timerTick();

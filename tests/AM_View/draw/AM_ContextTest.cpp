@@ -360,6 +360,47 @@ TEST(AM_Context, DrawTextWrappedLaysOutLines) {
         << "'x' alone on its line; the next line cannot take even its blank, which ends the layout";
 }
 
+TEST(AM_Context, AWholeTextBreaksAWordWiderThanTheLineAfterItsLastSeparatorThatFits) {
+    // Box text: 10 characters per line of 60 pixels.
+    struct Recorder : BoxTextContext {
+        Recorder() : BoxTextContext(200, 200) { setFontSize(10); }
+        void drawText(const char* text, const AM_Rect*, int32_t, bool) override { lines.emplace_back(text); }
+        std::vector<std::string> lines;
+    };
+    AM_AGG_Context::setFallbackFontFolder(WENDELGRAM_TEST_FONTS);
+    const struct {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"averyveryverylongword x", {"averyveryv", "erylongwor", "d x"}},
+        {"/usr/share/fonts/x", {"/usr/", "share/", "fonts/x"}},
+        {"see C:\\Users\\producer\\x", {"see", "C:\\Users\\", "producer\\x"}},
+        {"one two three four", {"one two", "three four"}},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+          "\xC3\xA9\xC3\xA9"}},
+    };
+    for (const auto& c : cases) {
+        Recorder context;
+        const AM_Rect box{0, 0, 60, 200};
+        const float height = context.drawTextWrappedWhole(c.text, &box, 0, 12);
+        EXPECT_EQ(context.lines, c.lines) << c.text;
+        EXPECT_EQ(height, 12.0f * static_cast<float>(c.lines.size())) << c.text;
+        EXPECT_EQ(context.wholeTextHeight(c.text, 60, 12), height) << c.text << ": measured as drawn";
+        context.lines.clear();
+        context.drawTextWrapped(c.text, &box, 0, 12);
+        if (std::string(c.text).find(' ') == std::string::npos) {
+            EXPECT_EQ(context.lines.size(), 1u) << c.text << ": the plain wrap keeps a wide word whole";
+        }
+    }
+    // A word longer than a line may hold in bytes is fitted to the width as well, not cut at the bytes.
+    Recorder context;
+    const std::string longWord(130, 'a');
+    const AM_Rect box{0, 0, 60, 400};
+    context.drawTextWrappedWhole(longWord.c_str(), &box, 0, 12);
+    EXPECT_EQ(context.lines, std::vector<std::string>(13, std::string(10, 'a')));
+}
+
 TEST(AM_Context, TheTiledFillIgnoresClipAndScaleAndSharesNothingBetweenTiles) {
     AM_Context small, big;
     small.setSize(40, 40);

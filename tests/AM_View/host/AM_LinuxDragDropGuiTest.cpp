@@ -1,7 +1,9 @@
 // Drag and drop with other X clients under an X server of the test's own: a small XDND source drops a
-// file on the editor, and a small XDND target takes a promised file dragged out of it.
+// file on the editor (the status panel telling what a drop would do meanwhile), and a small XDND target
+// takes a promised file dragged out of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "AM_View/host/AM_LinuxDragDrop.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/host/AM_WindowsWindow.h"
+#include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "AudioModulesFrame/base/AM_DragDrop.h"
 #include "support/ViewManRig.h"
 #include "support/XdndPeer.h"
@@ -26,6 +29,8 @@ public:
     DropAction dragOver(Session& session) override {
         if (journal->size() < 6 || journal->substr(journal->size() - 4) != "over") note("over");
         DropAction answer;
+        answer.actionText = "Copy To %1";
+        answer.insertText = getName();
         selectDropOperation(answer, session, kOperationCopy | kOperationMove, false);
         return answer;
     }
@@ -158,6 +163,51 @@ TEST_F(DragDropGui, AFileFromAnotherClientReachesTheReceiverUnderThePointer) {
     EXPECT_EQ(a->dropped, std::vector<std::string>{preset});
     EXPECT_EQ(journal, "A:enter,A:over,A:leave,B:enter,B:over,B:leave,A:enter,A:over,A:drop,A:leave");
     EXPECT_EQ(rig->viewMan->getSessionCore().state, SessionCore::idle);
+}
+
+TEST_F(DragDropGui, TheStatusPanelShowsWhatADropWouldDoWhileTheDragIsOverTheEditor) {
+    add<ReceiverControl>("A", {10, 10, 100, 100}, &journal);
+    add<ReceiverControl>("B", {200, 10, 100, 100}, &journal);
+    auto* panel = add<AM_View_InfoDisplay>("Status", {10, 200, 300, 30});
+    const auto painted = [&](const std::string& text) {
+        const std::vector<std::string>& drawn = panel->getDrawnTexts();
+        return std::find(drawn.begin(), drawn.end(), text) != drawn.end();
+    };
+    const auto shows = [&](XdndPeer& source, const std::string& text) {
+        return pump(source,
+                    [&] { return panel->getView() == AM_View_InfoDisplay::View::dragText && painted(text); });
+    };
+    // Cleared once a paint after the drag's end no longer shows the text it showed last.
+    const auto cleared = [&](XdndPeer& source, const std::string& last) {
+        return pump(source, [&] {
+            return panel->getView() != AM_View_InfoDisplay::View::dragText && !painted(last);
+        });
+    };
+    const std::string preset = std::string(WENDELGRAM_TEST_FIXTURES) + "/presets/kinds/main.h2p";
+    const Window target = window->getHandle();
+    // The first drag leaves the editor, the second drops: each ends with the panel's own texts again.
+    for (const bool dropped : {false, true}) {
+        XdndPeer source(0, 0, false);
+        source.offer({preset});
+        source.enter(target);
+        const struct {
+            int x, y;
+            const char* shown;
+        } path[] = {
+            {50, 50, "Copy To A"}, {250, 50, "Copy To B"}, {500, 300, "Not Allowed"}, {60, 60, "Copy To A"}};
+        for (const auto& step : path) {
+            source.position(target, step.x, step.y);
+            EXPECT_TRUE(shows(source, step.shown)) << step.shown << (dropped ? " (second drag)" : "");
+        }
+        if (dropped)
+            source.drop(target);
+        else
+            source.send(target, source.atoms.leave, static_cast<long>(source.window), 0, 0, 0, 0);
+        EXPECT_TRUE(cleared(source, "Copy To A")) << (dropped ? "after the drop" : "after leaving");
+        if (dropped) {
+            EXPECT_TRUE(pump(source, [&] { return source.finished && source.finishedAccepted; }));
+        }
+    }
 }
 
 TEST_F(DragDropGui, LeavingTheEditorEndsTheSessionCleanly) {

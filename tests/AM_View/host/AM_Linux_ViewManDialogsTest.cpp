@@ -105,7 +105,7 @@ TEST(LinuxViewManDialogs, TheTextDialogFillsTheCallersBufferBetweenWholeCharacte
     Editor editor;
     char buffer[5] = "";
     ASSERT_TRUE(editor.viewMan->beginTextInput(nullptr, sizeof buffer, buffer, nullptr, false));
-    EXPECT_EQ(editor.textOf("TextInputField"), "...") << "an empty buffer shows three dots, all selected";
+    EXPECT_EQ(editor.textOf("TextInputField"), "") << "an empty buffer opens empty, no placeholder to take";
     EXPECT_EQ(editor.textOf("ModalFormTitle"), "Enter Text") << "no control to say what the text is for";
     editor.type("a\xC3\xA9\xE2\x82\xAC");
     EXPECT_EQ(editor.textOf("TextInputField"), "a\xC3\xA9\xE2\x82\xAC");

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "AM_View/Controls/labels/AM_View_Label.h"
+#include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/man/AM_EditorDialogProvider.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "support/DialogEditor.h"
@@ -20,6 +22,29 @@
 namespace {
 
 constexpr int32_t kConfirmCommand = ('m' << 24) | ('m' << 16) | ('C' << 8) | 'C';
+
+// An offscreen context that keeps each text it draws with its rectangle.
+class LineRecorder : public AM_AGG_Context {
+public:
+    LineRecorder() : AM_AGG_Context(1200, 600) {}
+    void drawText(const char* text, const AM_Rect* rect, int32_t alignment, bool centre) override {
+        lines.emplace_back(text, *rect);
+        AM_AGG_Context::drawText(text, rect, alignment, centre);
+    }
+    std::vector<std::pair<std::string, AM_Rect>> lines;
+};
+
+std::string withoutBlanks(const std::string& text) {
+    std::string kept;
+    for (const char c : text)
+        if (c != ' ' && c != '\n') kept += c;
+    return kept;
+}
+
+bool inside(const AM_Rect& inner, const AM_Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
 
 } // namespace
 
@@ -67,6 +92,48 @@ TEST(ModalMessageBox, AWavetableNoticeIsCutAtACharacterBoundaryBelow1024Bytes) {
     EXPECT_EQ(accented.getMessage().size(), 1022u) << "the two-byte character would end past 1023 bytes";
     editor.tick();
     EXPECT_EQ(editor.textOf("ModalMessageHeadlineLabel"), "File Missing");
+}
+
+TEST(ModalMessageBox, ANoticeOfAnyLengthShowsWholeInsideTheEditorItsPathsBrokenOverLines) {
+    const std::string older = "/home/producer/.vst3/Wendelgram.vst3/Contents/Resources/Wendelgram.data/"
+                              "UserPresets/Wendelgram/Dub_Experiments_From_The_Long_Summer_Sessions_Of_2026";
+    const std::string newer = "/home/producer/.local/share/Wendelgram/UserPresets/Wendelgram";
+    const std::string sentence = "Your presets were moved from " + older + " to " + newer + ". ";
+    // Each case: the message; a short one keeps the layout's box. The older path, without a blank, is longer
+    // than a line may hold in bytes.
+    for (const int repeats : {0, 1, 3, 6}) {
+        std::string message = "Done.";
+        for (int i = 0; i < repeats; ++i)
+            message += "\n" + sentence;
+        DialogEditor editor;
+        editor.viewMan->showModalMessageBox(
+            std::make_unique<AM_View_SimpleMessageBox>(*editor.viewMan, "Your Presets", message));
+        editor.tick();
+        ASSERT_TRUE(editor.isShown("ModalMessageBlockerPane")) << repeats;
+        EXPECT_EQ(editor.textOf("ModalMessageMessageLabel"), message) << repeats;
+        auto* label = dynamic_cast<AM_View_Label*>(editor.control("ModalMessageMessageLabel"));
+        ASSERT_NE(label, nullptr);
+        const AM_Rect box = editor.control("ModalMessageBoxPane")->getBounds();
+        const AM_Rect confirm = editor.control("ModalMessageConfirmButton")->getBounds();
+        const AM_Rect text = label->getBounds();
+        EXPECT_TRUE(inside(box, editor.control("ModalMessageBlockerPane")->getBounds())) << repeats;
+        EXPECT_TRUE(inside(text, box)) << repeats;
+        EXPECT_TRUE(inside(confirm, box)) << repeats;
+        EXPECT_GE(confirm.y, text.y + text.height) << repeats << ": the button stays below the message";
+        EXPECT_FLOAT_EQ(confirm.x + confirm.width / 2, box.x + box.width / 2) << repeats;
+        if (repeats == 0) {
+            EXPECT_EQ(box.width, 290) << "a short message keeps the layout's box";
+        }
+        LineRecorder context;
+        label->draw(&context);
+        std::string shown;
+        for (const auto& [line, at] : context.lines) {
+            shown += line;
+            EXPECT_LE(context.getTextWidth(line) / context.getScale(), text.width) << line;
+            EXPECT_LE(at.y + at.height, text.y + text.height) << repeats << ": " << line;
+        }
+        EXPECT_EQ(withoutBlanks(shown), withoutBlanks(message)) << repeats << ": every word, whole";
+    }
 }
 
 TEST(ModalMessageBox, AnEditorWithoutASkinDropsTheBoxWithOneLinePerMissingControl) {

@@ -122,8 +122,24 @@ AM_ViewControl* AM_View_Label::create(AM_ViewControlHost* host, const AM_Rect* b
 void AM_View_Label::setText(const char* newText) {
     elidedText.clear();
     lines.clear();
+    wholeText = false;
+    whole.clear();
     AM_View_Text::copy(text, kMaxTextBytes + 1, newText);
     redraw();
+}
+
+void AM_View_Label::setWholeText(const std::string& message) {
+    std::vector<char> kept(std::min(message.size(), kMaxWholeTextBytes) + 1, '\0');
+    AM_View_Text::copy(kept.data(), kept.size(), message.c_str());
+    whole = kept.data();
+    wholeText = true;
+    redraw();
+}
+
+float AM_View_Label::wholeTextHeight(AM_Context* context, float width) const {
+    context->setFont(font);
+    context->setFontSize(fontSize);
+    return context->wholeTextHeight(whole.c_str(), width, wrappedLineHeight());
 }
 
 void AM_View_Label::setWordWrap(bool on, float newLineHeight) {
@@ -468,15 +484,17 @@ void AM_View_Label::draw(AM_Context* context) {
         return;
     }
     const std::string shown = getDisplayText(context);
-    const auto wrappedLineHeight = static_cast<float>(static_cast<int32_t>(fontSize * 1.5f));
+    const float wrappedHeight = wrappedLineHeight();
     context->pushClip();
     context->intersectClipRect(&clip);
-    if (longTextLength > kShortTextBytes) {
-        textHeight = context->drawTextWrapped(longText.data(), &rect, fontAlignment, wrappedLineHeight) + 10;
+    if (wholeText) {
+        textHeight = context->drawTextWrappedWhole(whole.c_str(), &rect, fontAlignment, wrappedHeight) + 10;
+    } else if (longTextLength > kShortTextBytes) {
+        textHeight = context->drawTextWrapped(longText.data(), &rect, fontAlignment, wrappedHeight) + 10;
         // A meta display follows its text's height on the ticks to come.
         if (metaDisplay && textHeight != bounds.height) setTimerEnabled(true);
     } else if (fitTextToRect)
-        textHeight = context->drawTextWrapped(shown.c_str(), &rect, fontAlignment, wrappedLineHeight) + 10;
+        textHeight = context->drawTextWrapped(shown.c_str(), &rect, fontAlignment, wrappedHeight) + 10;
     else
         context->drawText(shown.c_str(), &rect, fontAlignment, fontVAlignment == 1);
     context->popClip();

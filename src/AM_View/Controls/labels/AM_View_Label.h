@@ -31,7 +31,14 @@ public:
     const char* getTypeName() const override { return "Label"; }
     // Clears the cached shortened text and lines; at most kMaxTextBytes bytes are kept; redraws.
     void setText(const char* newText) override;
-    const char* getText() const override { return text; }
+    const char* getText() const override { return wholeText ? whole.c_str() : text; }
+    // A message that must show whole (a notice naming folders): kept up to kMaxWholeTextBytes (cut between
+    // whole characters), drawn wrapped at the label's width with a word wider than the label (a path)
+    // broken over lines rather than clipped. Any later setText leaves this mode.
+    static constexpr std::size_t kMaxWholeTextBytes = 8192;
+    void setWholeText(const std::string& message);
+    // The height that text needs at `width` with the label's font, as draw lays it out (no margin).
+    float wholeTextHeight(AM_Context* context, float width) const;
     bool isParentLabel() const { return parentLabel; }
     void setParentLabel(bool on) { parentLabel = on; }
     void setTextFromOwner(bool on) { textFromOwner = on; }
@@ -92,6 +99,8 @@ public:
 
 private:
     float widthLimit(AM_Context* context) const;
+    // The line height of wrapped text: one and a half font sizes, whole pixels.
+    float wrappedLineHeight() const { return static_cast<float>(static_cast<int32_t>(fontSize * 1.5f)); }
     void drawLines(AM_Context* context, AM_Rect rect, const AM_Rect& clip);
     void copyParameterText(const char* value);
     bool showPendingMenu(AM_Point point);
@@ -100,6 +109,8 @@ private:
     char* editedText();
 
     char text[kMaxTextBytes + 2] = {};
+    std::string whole;
+    bool wholeText = false;
     std::string elidedText;
     std::vector<std::string> lines;
     std::vector<char> longText;
