@@ -2,6 +2,7 @@
 // preset files' headers written from the database, and the engine's texts of the current preset's meta.
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/posix/FileAccess.h"
 #include "presets/db/AM_DatabaseRows.h"
@@ -31,6 +32,10 @@ std::vector<int64_t> presetTagsOfGroup(const AM_Presets::DatabaseView& view, int
     const auto found = meta.tags.find(group.tagGroupID);
     return found != meta.tags.end() ? found->second : std::vector<int64_t>{};
 }
+
+// The top-level tag groups the engine keeps a text of, and the texts' names.
+constexpr std::pair<const char*, const char*> kTagTexts[] = {
+    {"Categories", "MetaCat"}, {"Features", "MetaF"}, {"Character", "MetaCha"}};
 
 // The database folder of the shipped presets: their files belong to the installation.
 constexpr std::string_view kFactoryRoot = "\\Factory";
@@ -187,15 +192,37 @@ void PresetListTags::updateGroupString(const char* groupName, const char* parame
 }
 
 void PresetListTags::updateCategoriesString() {
-    updateGroupString("Categories", "MetaCat");
+    updateGroupString(kTagTexts[0].first, kTagTexts[0].second);
 }
 
 void PresetListTags::updateFeaturesString() {
-    updateGroupString("Features", "MetaF");
+    updateGroupString(kTagTexts[1].first, kTagTexts[1].second);
 }
 
 void PresetListTags::updateCharacterString() {
-    updateGroupString("Character", "MetaCha");
+    updateGroupString(kTagTexts[2].first, kTagTexts[2].second);
+}
+
+void PresetListTags::showCurrentPresetTags() {
+    updateCategoriesString();
+    updateFeaturesString();
+    updateCharacterString();
+}
+
+std::vector<int64_t> PresetListTags::shownTags() const {
+    if (!database || owner == nullptr) return {};
+    const AM_Tags::Description& catalogue = databaseView().tagCatalogue();
+    std::vector<int64_t> shown;
+    for (const auto& [groupName, parameter] : kTagTexts) {
+        const AM_Tags::TagGroup* group = catalogue.findGroupByName(groupName, AM_Tags::compareExactly);
+        const std::optional<std::string> text = owner->getCoreText(parameter);
+        if (group == nullptr || !text || text->empty()) continue;
+        const std::vector<int64_t> named = catalogue.parseTagList(*text, *group);
+        shown.insert(shown.end(), named.begin(), named.end());
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    return shown;
 }
 
 void PresetListTags::refreshCurrentPresetMeta() {

@@ -72,6 +72,13 @@ public:
     void updateFeaturesString();
     void updateCharacterString();
     void refreshCurrentPresetMeta();
+    // The three tag texts of the current preset from the database: the tags of its file's header and those
+    // only the database holds (a shipped preset keeps its bytes), in place of what the engine read from the
+    // file at its load. Nothing without a usable database or a current ID. [GUI thread]
+    void showCurrentPresetTags();
+    // The tags the engine's three tag texts name, as the tagger and the inspector show them (names the
+    // catalogue lacks are skipped), sorted; none without a database or an owner. [GUI thread]
+    std::vector<int64_t> shownTags() const;
     // Writes the database's meta data of ".h2p" presets into their files' headers (other formats keep
     // theirs): by preset ID, by listed item, by file (a file the database does not know is left alone).
     // A shipped preset (below the "Factory" domain) or a file its user made read-only keeps its bytes:
