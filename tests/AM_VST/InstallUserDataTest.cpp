@@ -137,7 +137,8 @@ TEST_F(InstallUserData, AnUninstallRemovesWhatThePluginMadeInTheDataFoldersButNo
     const std::string said = make({"uninstall"});
     EXPECT_FALSE(fs::exists(home.path() / ".vst3/Wendelgram.vst3")) << "nothing of the bundle is left";
     EXPECT_FALSE(fs::exists(vst2Data())) << "nothing of the data folder is left";
-    EXPECT_EQ(readFile(home.userContent() / "UserPresets/Wendelgram/Not Carried.h2p"), "#AM=Wendelgram\nmine\n");
+    EXPECT_EQ(readFile(home.userContent() / "UserPresets/Wendelgram/Not Carried.h2p"),
+              "#AM=Wendelgram\nmine\n");
     EXPECT_NE(said.find("UserPresets/Wendelgram/Not Carried.h2p"), std::string::npos) << said;
 }
 

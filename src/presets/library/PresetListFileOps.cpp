@@ -156,9 +156,10 @@ bool PresetListFileOps::isInFactory(const fs::path& path) const {
            isAtOrBelowPath(path.lexically_normal(), factory->getDirectory().lexically_normal());
 }
 
-bool PresetListFileOps::refusedInFactory(const std::vector<fs::path>& touched, const std::vector<fs::path>& toCopy,
-                                         const char* title) {
-    if (std::none_of(touched.begin(), touched.end(), [this](const fs::path& path) { return isInFactory(path); }))
+bool PresetListFileOps::refusedInFactory(const std::vector<fs::path>& touched,
+                                         const std::vector<fs::path>& toCopy, const char* title) {
+    if (std::none_of(touched.begin(), touched.end(),
+                     [this](const fs::path& path) { return isInFactory(path); }))
         return false;
     const PresetFileFolder* user = domainFolder(list, "User");
     if (user == nullptr || toCopy.empty()) {

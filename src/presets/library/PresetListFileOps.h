@@ -17,8 +17,9 @@ class PresetSelection;
 // Renaming, deleting, moving and copying presets and folders of one preset list, and new folders.
 // Deleting and replacing move to the desktop's Trash, never erase; nothing on disk is ever replaced by a
 // rename or a move. The shipped presets' folder is read-only: a rename, a removal, a new folder or a move
-// or copy that would change it is refused (refusedInFactory). Every refusal is told in a message box. The list holds it and hands it out
-// (ModulePresetList::fileOps); its folders, current preset and selection follow the files that moved.
+// or copy that would change it is refused (refusedInFactory). Every refusal is told in a message box. The
+// list holds it and hands it out (ModulePresetList::fileOps); its folders, current preset and selection
+// follow the files that moved.
 class PresetListFileOps {
 public:
     // What the file operations change of their list beyond its public calls: the list implements it

@@ -157,7 +157,8 @@ std::vector<std::pair<const char*, std::string>> takeTagTexts(AM_PresetListOwner
     return texts;
 }
 
-void putBackTagTexts(AM_PresetListOwner* owner, const std::vector<std::pair<const char*, std::string>>& texts) {
+void putBackTagTexts(AM_PresetListOwner* owner,
+                     const std::vector<std::pair<const char*, std::string>>& texts) {
     for (const auto& [name, text] : texts)
         owner->setCoreText(name, text);
 }
@@ -344,17 +345,23 @@ std::vector<uint8_t> PresetListSaving::takeSaveContent(int32_t type) {
     return data;
 }
 
-std::vector<int64_t> PresetListSaving::tagsOfSavedRow(const fs::path& path, std::optional<int64_t> existingId) {
+std::vector<int64_t> PresetListSaving::tagsOfSavedRow(const fs::path& path,
+                                                      std::optional<int64_t> existingId) {
     if (!list.hasDatabase()) return {};
     std::vector<int64_t> tags = list.tags().shownTags();
     if (!existingId) return tags;
     // The old file's header is read before the new one replaces it: what its row holds beyond that, the
     // user gave in the library alone.
+    // The marks are tags of the "Favourites" group: the row keeps them (reindexPreset).
     const AM_Presets::DatabaseView view = list.databaseView();
     const std::vector<int64_t> header = view.headerTags(path);
+    const AM_Tags::TagGroup* marks =
+        view.tagCatalogue().findGroupByName("Favourites", AM_Tags::compareExactly);
     for (const auto& [group, held] : view.rows().getPresetMeta(*existingId).tags)
         for (const int64_t tag : held)
-            if (!std::binary_search(header.begin(), header.end(), tag)) tags.push_back(tag);
+            if ((marks == nullptr || group != marks->tagGroupID) &&
+                !std::binary_search(header.begin(), header.end(), tag))
+                tags.push_back(tag);
     std::sort(tags.begin(), tags.end());
     tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
     return tags;

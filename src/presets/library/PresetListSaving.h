@@ -48,13 +48,16 @@ public:
 
     // Saves the engine's state as the preset `presetName` (blanks at both ends dropped): the list "Presets"
     // and every list of kind 1 in the format the owner holds (getSaveTarget) into `folder` (null or one in
-    // the shipped presets' folder: the save folder, getSaveFolder), a module list its module's state as ".h2p" into the current folder. A name
-    // holding one of " % * / : < = > ? \ | is refused in a box. When the file exists and the save is not
-    // `overwriteConfirmed`, the user is asked ("Backup + Save", "Overwrite", "Cancel"); the answer may come
-    // on a later tick, and the save then goes on from it with its target checked again. The file that was
-    // there is replaced only by a complete new one. Unless `quiet` the saved preset becomes the current one
-    // under its database ID and its folder is shown. True when the file was written now; false when
-    // refused, cancelled, failed (told in a box or the log) and while the question waits. [GUI thread]
+    // the shipped presets' folder: the save folder, getSaveFolder), a module list its module's state as
+    // ".h2p" into the current folder. A name holding one of " % * / : < = > ? \ | is refused in a box. When
+    // the file exists and the save is not `overwriteConfirmed`, the user is asked ("Backup + Save",
+    // "Overwrite", "Cancel"); the answer may come on a later tick, and the save then goes on from it with its
+    // target checked again. The file that was there is replaced only by a complete new one. The saved row
+    // gets the tags the pane shows (the engine's tag texts before the save), and a row written over keeps
+    // its marks and the tags only the library held (not in the old file's header). Unless `quiet`
+    // the saved preset becomes the current one under its database ID and its folder is shown. True when the
+    // file was written now; false when refused, cancelled, failed (told in a box or the log) and while the
+    // question waits. [GUI thread]
     bool savePreset(const std::string& presetName, bool overwriteConfirmed, bool quiet,
                     PresetFileFolder* folder);
     // The name the last save was asked for, as given (before its checks). [GUI thread]

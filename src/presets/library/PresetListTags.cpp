@@ -57,7 +57,7 @@ bool PresetListTags::addPresetTag(int64_t presetId, int64_t tagId, int mode) {
     if (mode == 0) return true;
     rewriteMetaOfPreset(presetId);
     if (mode == 1) return true;
-    updateTagStateString(tagId);
+    showCurrentPresetTags();
     notifyTagsChanged();
     return true;
 }
@@ -67,7 +67,7 @@ void PresetListTags::removePresetTag(int64_t presetId, int64_t tagId, bool updat
     databaseView().rows().removeTag(presetId, tagId);
     if (!update) return;
     rewriteMetaOfPreset(presetId);
-    updateTagStateString(tagId);
+    showCurrentPresetTags();
     notifyTagsChanged();
 }
 
@@ -118,7 +118,7 @@ int PresetListTags::setTagOnPresets(const std::vector<std::filesystem::path>& pa
         if (!setPresetTag(*id, tagId, 1)) ++failed;
         currentAmong = currentAmong || id == currentPresetId;
     }
-    if (currentAmong) updateTagStateString(tagId);
+    if (currentAmong) showCurrentPresetTags();
     notifyTagsChanged();
     if (failed > 0 && owner != nullptr)
         owner->showPresetListMessageBox(kTagNotSetTitle, failed == 1 ? kOneOverLimit : kSomeOverLimit);
@@ -142,11 +142,7 @@ int PresetListTags::removeTagRangeFromPresets(const std::vector<std::filesystem:
     }
     if (!update) return changed;
     rewriteMetaOfFiles(paths);
-    if (currentAmong) {
-        updateCategoriesString();
-        updateFeaturesString();
-        updateCharacterString();
-    }
+    if (currentAmong) showCurrentPresetTags();
     notifyTagsChanged();
     return changed;
 }
@@ -161,18 +157,6 @@ int PresetListTags::countPresetsWithTag(const std::vector<std::filesystem::path>
 }
 
 // ---- The engine's texts of the current preset's meta data
-
-void PresetListTags::updateTagStateString(int64_t tagId) {
-    const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
-    if (!list.tagsDatabaseUsable() || !currentPresetId) return;
-    const AM_Tags::Description& catalogue = databaseView().tagCatalogue();
-    const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagId);
-    if (group != nullptr && group->parentID) group = catalogue.findTopGroupForTag(tagId);
-    if (group == nullptr) return;
-    if (group->name == "Categories") updateCategoriesString();
-    if (group->name == "Features") updateFeaturesString();
-    if (group->name == "Character") updateCharacterString();
-}
 
 void PresetListTags::updateGroupString(const char* groupName, const char* parameter) {
     const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
@@ -191,22 +175,9 @@ void PresetListTags::updateGroupString(const char* groupName, const char* parame
     owner->setCoreText(parameter, catalogue.joinTagNames(tags));
 }
 
-void PresetListTags::updateCategoriesString() {
-    updateGroupString(kTagTexts[0].first, kTagTexts[0].second);
-}
-
-void PresetListTags::updateFeaturesString() {
-    updateGroupString(kTagTexts[1].first, kTagTexts[1].second);
-}
-
-void PresetListTags::updateCharacterString() {
-    updateGroupString(kTagTexts[2].first, kTagTexts[2].second);
-}
-
 void PresetListTags::showCurrentPresetTags() {
-    updateCategoriesString();
-    updateFeaturesString();
-    updateCharacterString();
+    for (const auto& [groupName, parameter] : kTagTexts)
+        updateGroupString(groupName, parameter);
 }
 
 std::vector<int64_t> PresetListTags::shownTags() const {

@@ -96,7 +96,8 @@ bool PresetNewFiles::duplicatePresets(const std::vector<PresetListItem*>& items)
         PresetFileFolder* targetFolder = sourceFolder;
         fs::path target = AM_STD::uniqueCountedPath(source.directory, source.name, limit, source.extension);
         // The shipped presets' folder takes no new file: their duplicates go to "User" in any case.
-        PresetFileFolder* into = list.fileOps().isInFactory(source.directory) ? factoryCopiesFolder(list) : user;
+        PresetFileFolder* into =
+            list.fileOps().isInFactory(source.directory) ? factoryCopiesFolder(list) : user;
         if (into != nullptr && sourceFolder != nullptr && !into->contains(sourceFolder)) {
             target = AM_STD::uniqueCountedPath(into->getDirectory(), target.stem().string(), limit,
                                                target.extension().string());

@@ -40,9 +40,9 @@ std::vector<std::string> contentsBelow(const fs::path& folder) {
 // "Pads/Pad" in "Local".
 struct FactoryLibrary {
     FactoryLibrary() {
-        for (const char* preset : {"FactoryPresets/Wendelgram/Stereo/Wow.h2p",
-                                   "FactoryPresets/Wendelgram/Stereo/Ping.h2p",
-                                   "UserPresets/Wendelgram/Mine/Own.h2p", "Presets/Wendelgram/Pads/Pad.h2p"})
+        for (const char* preset :
+             {"FactoryPresets/Wendelgram/Stereo/Wow.h2p", "FactoryPresets/Wendelgram/Stereo/Ping.h2p",
+              "UserPresets/Wendelgram/Mine/Own.h2p", "Presets/Wendelgram/Pads/Pad.h2p"})
             rig.writePreset(preset);
         list = rig.create("Presets", "main");
         ready = PresetLibraryRig::tickUntilReady(*list);
@@ -57,8 +57,8 @@ struct FactoryLibrary {
     fs::path factory() const { return rig.data / "FactoryPresets/Wendelgram"; }
     fs::path user() const { return rig.placed("UserPresets/Wendelgram"); }
     std::string rows(const std::string& tree) const {
-        return sqliteDump(rig.databaseFile(),
-                          "SELECT name, path FROM presets WHERE path LIKE '" + tree + "%' ORDER BY path, name;");
+        return sqliteDump(rig.databaseFile(), "SELECT name, path FROM presets WHERE path LIKE '" + tree +
+                                                  "%' ORDER BY path, name;");
     }
 
     ScriptedDialogProvider dialogs;
@@ -74,16 +74,18 @@ TEST(ModulePresetListFactory, FileOperationsLeaveTheShippedFolderAsInstalledAndO
         bool offersCopy;
     } operations[] = {
         {"rename a preset",
-         [](FactoryLibrary& l) { l.list->fileOps().renamePreset(*l.item("\\Factory\\Stereo", "Wow.h2p"), "Wow 2"); },
-         true},
-        {"rename a folder", [](FactoryLibrary& l) { l.list->fileOps().renameFolder(*l.folder("\\Factory\\Stereo"), "Mono"); },
-         true},
-        {"trash presets",
          [](FactoryLibrary& l) {
-             l.list->fileOps().deletePresets({l.item("\\Factory\\Stereo", "Wow.h2p")});
+             l.list->fileOps().renamePreset(*l.item("\\Factory\\Stereo", "Wow.h2p"), "Wow 2");
          },
          true},
-        {"trash a folder", [](FactoryLibrary& l) { l.list->fileOps().deleteFolder(*l.folder("\\Factory\\Stereo"), false); },
+        {"rename a folder",
+         [](FactoryLibrary& l) { l.list->fileOps().renameFolder(*l.folder("\\Factory\\Stereo"), "Mono"); },
+         true},
+        {"trash presets",
+         [](FactoryLibrary& l) { l.list->fileOps().deletePresets({l.item("\\Factory\\Stereo", "Wow.h2p")}); },
+         true},
+        {"trash a folder",
+         [](FactoryLibrary& l) { l.list->fileOps().deleteFolder(*l.folder("\\Factory\\Stereo"), false); },
          true},
         {"move a preset in",
          [](FactoryLibrary& l) {
@@ -102,7 +104,8 @@ TEST(ModulePresetListFactory, FileOperationsLeaveTheShippedFolderAsInstalledAndO
              l.list->fileOps().moveIntoFolder({l.factory() / "Stereo/Wow.h2p"}, *l.folder("\\Local\\Pads"));
          },
          true},
-        {"make a folder", [](FactoryLibrary& l) { l.list->fileOps().createFolder(*l.folder("\\Factory\\Stereo"), "New"); },
+        {"make a folder",
+         [](FactoryLibrary& l) { l.list->fileOps().createFolder(*l.folder("\\Factory\\Stereo"), "New"); },
          false},
     };
     for (const auto& [operation, run, offersCopy] : operations) {
@@ -155,7 +158,8 @@ TEST(ModulePresetListFactory, SavesAndDuplicatesOfShippedPresetsGoToUser) {
     library.list->showFolder(library.folder("\\Factory\\Stereo"), false);
     EXPECT_EQ(library.list->saving().getSaveFolder(), library.folder("\\User"));
     EXPECT_TRUE(library.list->saving().savePreset("Saved", true, false, nullptr));
-    EXPECT_TRUE(library.list->saving().savePreset("Asked There", true, false, library.folder("\\Factory\\Stereo")));
+    EXPECT_TRUE(
+        library.list->saving().savePreset("Asked There", true, false, library.folder("\\Factory\\Stereo")));
     EXPECT_TRUE(library.list->newFiles().duplicatePresets({library.item("\\Factory\\Stereo", "Wow.h2p")}));
 
     EXPECT_EQ(contentsBelow(library.factory()), shipped);

@@ -561,10 +561,16 @@ TEST(ModulePresetListSave, TheHostFormatsFileIsMadeWithoutTheMetaTextsWhichComeB
     ASSERT_TRUE(library.ready);
     library.show("\\Local\\Pads");
     library.rig.format = 0;
+    // The tag texts name tags of the catalogue: the saved preset is shown with its row's tags afterwards.
+    const std::map<std::string, std::string> tagTexts{
+        {"MetaCat", "Echo:Slapback"}, {"MetaF", "Keys"}, {"MetaCha", "Warm"}};
+    for (const auto& [meta, text] : tagTexts)
+        library.rig.coreTexts[meta] = text;
     EXPECT_TRUE(library.saveNamed("Host"));
     EXPECT_EQ(contentOf(library.local("Pads/Host.fxp")), "native MetaA= MetaH=");
     for (const char* meta : {"MetaCat", "MetaF", "MetaCha", "MetaB", "MetaA", "MetaD", "MetaH"})
-        EXPECT_EQ(library.rig.coreTexts[meta], std::string("old ") + meta);
+        EXPECT_EQ(library.rig.coreTexts[meta],
+                  tagTexts.contains(meta) ? tagTexts.at(meta) : std::string("old ") + meta);
     EXPECT_EQ(library.list->getCurrentPresetExtension(), ".fxp");
 
     // ".repatch" and an editor without a host format write nothing, and the user is told why.
@@ -641,10 +647,13 @@ int64_t tagNamed(const AM_Tags::Description& catalogue, const std::string& name)
     throw std::runtime_error("no tag " + name);
 }
 
+// The row's tags, without its favourite mark.
 std::vector<int64_t> tagsOfRow(AM_Presets::DatabaseImpl& impl, int64_t presetId) {
+    const int64_t marks =
+        impl.tagCatalogue().findGroupByName("Favourites", AM_Tags::compareExactly)->tagGroupID;
     std::vector<int64_t> held;
     for (const auto& [group, tags] : impl.presetRows().getPresetMeta(presetId).tags)
-        held.insert(held.end(), tags.begin(), tags.end());
+        if (group != marks) held.insert(held.end(), tags.begin(), tags.end());
     std::sort(held.begin(), held.end());
     return held;
 }
@@ -710,7 +719,8 @@ TEST(ModulePresetListSave, ASaveOverAPresetKeepsTheTagsOnlyTheLibraryHeldAndTheM
     EXPECT_EQ(library.idOf("Pad", "\\Local\\Pads"), std::to_string(pad) + "\n");
     EXPECT_EQ(tagsOfRow(impl, pad), (std::vector<int64_t>{std::min(keys, drums), std::max(keys, drums)}));
     EXPECT_EQ(impl.favouriteMarks().markOf(pad), 1);
-    EXPECT_EQ(library.rig.coreTexts["MetaF"], catalogue.joinTagNames({std::min(keys, drums), std::max(keys, drums)}))
+    EXPECT_EQ(library.rig.coreTexts["MetaF"],
+              catalogue.joinTagNames({std::min(keys, drums), std::max(keys, drums)}))
         << "the pane shows the saved preset's row";
 }
 

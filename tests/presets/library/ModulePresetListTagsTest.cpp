@@ -72,10 +72,18 @@ TEST(ModulePresetListTags, SettingATagFollowsTheRulesOfItsGroupAndKeepsFileAndMe
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), expected);
         EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), library.rewritten("Tags/p1.h2p"));
+        // A sub-group's tags lie outside its top-level group's own range: the group is found through its
+        // parent.
+        const auto topOf = [&catalogue](int64_t tag) -> const AM_Tags::TagGroup* {
+            const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tag);
+            for (const auto& each : catalogue.groups)
+                if (group->parentID && each->tagGroupID == *group->parentID) return each.get();
+            return group;
+        };
         const auto joined = [&](const AM_Tags::TagGroup& top) {
             std::vector<int64_t> names;
             for (const int64_t tag : step.held)
-                if (catalogue.findTopGroupForTag(tag) == &top) names.push_back(tag);
+                if (topOf(tag) == &top) names.push_back(tag);
             return catalogue.joinTagNames(names);
         };
         EXPECT_EQ(library.rig.coreTexts["MetaCat"], joined(groupNamed(catalogue, "Categories")));
