@@ -351,8 +351,8 @@ std::vector<int64_t> PresetListSaving::tagsOfSavedRow(const fs::path& path,
     std::vector<int64_t> tags = list.tags().shownTags();
     if (!existingId) return tags;
     // The old file's header is read before the new one replaces it: what its row holds beyond that, the
-    // user gave in the library alone.
-    // The marks are tags of the "Favourites" group: the row keeps them (reindexPreset).
+    // user gave in the library alone. The marks are tags of the "Favourites" group, which the row keeps
+    // (reindexPreset).
     const AM_Presets::DatabaseView view = list.databaseView();
     const std::vector<int64_t> header = view.headerTags(path);
     const AM_Tags::TagGroup* marks =
