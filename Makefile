@@ -27,9 +27,9 @@ clean:
 # ---- Where the installs go. What the user makes (own presets, the preset database with favourites and
 # tags, preferences, MIDI assignments) lives in $XDG_DATA_HOME/Wendelgram (~/.local/share/Wendelgram),
 # shared by both formats and never touched here: installing puts the build's files in place of the
-# installed ones and removes nothing else; uninstalling removes the files a build ships, the files the plug-in
-# derives from them in the data folder and the folders left empty. Files of the user's that an older version kept inside the data folder stay until the plug-in
-# moves them out.
+# installed ones and removes nothing else; uninstalling removes the files this or an older build shipped, the
+# files the plug-in derives in the data folder and the folders left empty, and moves any file of the user's
+# it finds there into the user content folder first.
 # The data folder installed is the build's (the shipped files with the editor's fonts), never the source
 # folder, which has no fonts.
 VST2_DIR ?= $(HOME)/.vst
@@ -37,20 +37,14 @@ VST3_DIR ?= $(HOME)/.vst3
 VST3_BUNDLE := Wendelgram.vst3
 VST3_BINARY := $(VST3_DIR)/$(VST3_BUNDLE)/Contents/x86_64-linux
 
-# Removes from the data folder $(1) the shipped files, the files the plug-in derives from them there (the tag
-# database built from each shipped tag list, "<list>db", with its journals and the temporary file of a build
-# that was cut short), then its folders left empty. Nothing else is removed: whatever else is there (the
-# user's presets, preferences or preset database that an older version kept there and the plug-in has not
-# moved out yet) is the user's, and it stays with the folders that hold it, named in a line.
+# The user content folder both formats share (platform::userContentFolder): $XDG_DATA_HOME/Wendelgram when that
+# is an absolute path, else ~/.local/share/Wendelgram.
+USER_CONTENT = $$(case "$$XDG_DATA_HOME" in (/*) echo "$$XDG_DATA_HOME" ;; (*) echo "$(HOME)/.local/share" ;; esac)/Wendelgram
+
+# Removes from the data folder $(1) every file of ours, this version's and an older one's, and moves what
+# is left, the user's, into the user content folder (scripts/uninstall-data says what and how).
 define remove-shipped-data
-	cd data/Wendelgram.data && find . -type f -exec rm -f "$(1)/{}" \;
-	for list in $$(cd data/Wendelgram.data && find . -type f -name '*.tags'); do \
-	    rm -f "$(1)/$${list}db" "$(1)/$${list}db-journal" "$(1)/$${list}db-wal" "$(1)/$${list}db-shm" \
-	        "$(1)/$$(dirname $$list)/.$$(basename $$list)db.wendelgram-"*.tmp; \
-	done
-	rm -rf "$(1)/Fonts"
-	if [ -d "$(1)" ]; then find "$(1)" -depth -type d -empty -delete; fi
-	if [ -d "$(1)" ]; then echo "Kept $(1): it holds files of yours that no install put there."; fi
+	./scripts/uninstall-data "$(1)" "$(USER_CONTENT)"
 endef
 
 .PHONY: install uninstall install-vst2 uninstall-vst2 install-vst3 uninstall-vst3

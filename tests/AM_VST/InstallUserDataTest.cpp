@@ -58,13 +58,15 @@ const std::vector<UserFile> kUserFiles = {
 
 class InstallUserData : public ::testing::Test {
 protected:
-    // Runs the Makefile's `targets` into the home; fails the test when make does.
-    void make(const std::vector<std::string>& targets) {
+    // Runs the Makefile's `targets` into the home and answers what it printed; fails the test when make
+    // does.
+    std::string make(const std::vector<std::string>& targets) {
         std::vector<std::string> args{"--no-print-directory", "-s", "-C", kCheckout.string(), "-o", "build"};
         args.insert(args.end(), targets.begin(), targets.end());
         args.insert(args.end(), {"BUILD_RELEASE=" + kBuild.string(), "HOME=" + home.path().string()});
         const ProgramRun run = runProgram("/usr/bin/make", args);
-        ASSERT_EQ(run.status, 0) << "make failed:\n" << run.out << run.err;
+        EXPECT_EQ(run.status, 0) << "make failed:\n" << run.out << run.err;
+        return run.out;
     }
     fs::path vst2Library() const { return home.path() / ".vst/Wendelgram.so"; }
     fs::path vst2Data() const { return home.path() / ".vst/Wendelgram.data"; }
@@ -123,7 +125,7 @@ TEST_F(InstallUserData, InstallsAndUninstallsNeverTouchWhatTheUserMade) {
 // The plug-in builds a tag database from each shipped tag list inside the data folder it uses (and a build
 // cut short leaves its temporary file there): an uninstall removes those with the shipped files, so no
 // bundle skeleton is left for a host to meet; what the user keeps in an older data folder and the plug-in
-// has not carried out yet stays, with the folders holding it.
+// has not carried out yet goes to the user content folder first, and the uninstall names it.
 TEST_F(InstallUserData, AnUninstallRemovesWhatThePluginMadeInTheDataFoldersButNotTheUsersFiles) {
     make({"install"});
     for (const fs::path& data : {vst2Data(), vst3Data()}) {
@@ -132,15 +134,47 @@ TEST_F(InstallUserData, AnUninstallRemovesWhatThePluginMadeInTheDataFoldersButNo
         writeFile(data / "Data/.Wendelgram_Presets.tagsdb.wendelgram-4242-abcdef.tmp", "cut short");
     }
     writeFile(vst2Data() / "UserPresets/Wendelgram/Not Carried.h2p", "#AM=Wendelgram\nmine\n");
-    make({"uninstall"});
+    const std::string said = make({"uninstall"});
     EXPECT_FALSE(fs::exists(home.path() / ".vst3/Wendelgram.vst3")) << "nothing of the bundle is left";
-    std::vector<fs::path> left;
-    for (const auto& entry : fs::recursive_directory_iterator(vst2Data()))
-        left.push_back(entry.path().lexically_relative(vst2Data()));
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<fs::path>{"UserPresets", "UserPresets/Wendelgram",
-                                           "UserPresets/Wendelgram/Not Carried.h2p"}));
-    EXPECT_EQ(readFile(vst2Data() / "UserPresets/Wendelgram/Not Carried.h2p"), "#AM=Wendelgram\nmine\n");
+    EXPECT_FALSE(fs::exists(vst2Data())) << "nothing of the data folder is left";
+    EXPECT_EQ(readFile(home.userContent() / "UserPresets/Wendelgram/Not Carried.h2p"),
+              "#AM=Wendelgram\nmine\n");
+    EXPECT_NE(said.find("UserPresets/Wendelgram/Not Carried.h2p"), std::string::npos) << said;
+}
+
+// An update installs over an older version's data folders, which may hold what that version shipped and
+// this one does not (stickers), what the plug-in derived there (the MIDI bank cache) and a preset the older
+// version let the user save or rename into its factory folder. The uninstall after it leaves nothing of
+// ours in either format's folder, and the user's presets reach "User" under their names, each named in
+// what the uninstall says.
+TEST_F(InstallUserData, AnUninstallAfterAnUpdateLeavesNothingOfOursAndMovesTheUsersFilesIntoUser) {
+    make({"install"});
+    const fs::path older[] = {"Images/Stickers/Sticker Background Ani/01_Paper.png",
+                              "Images/Stickers/Sticker Background Ani/03_Rose.png", "Images/Header.png",
+                              "Presets/Wendelgram/MIDI Programs/Midi.Bank.Cache.txt"};
+    for (const fs::path& data : {vst2Data(), vst3Data()}) {
+        for (const fs::path& file : older)
+            writeFile(data / file, "of an older version");
+        writeFile(data / "FactoryPresets/Wendelgram/Stereo/Wow Renamed.h2p",
+                  "#AM=Wendelgram\n" + data.parent_path().filename().string() + "\n");
+    }
+    make({"install"});
+    const std::string said = make({"uninstall"});
+    EXPECT_FALSE(fs::exists(home.path() / ".vst3/Wendelgram.vst3")) << said;
+    EXPECT_FALSE(fs::exists(vst2Data())) << said;
+    EXPECT_FALSE(fs::exists(vst2Library()));
+    const fs::path user = home.userContent() / "UserPresets/Wendelgram/Stereo";
+    EXPECT_EQ(readFile(user / "Wow Renamed.h2p"), "#AM=Wendelgram\n.vst\n") << "the VST 2.4 folder's, first";
+    EXPECT_EQ(readFile(user / "Wow Renamed (2).h2p"), "#AM=Wendelgram\nx86_64-linux\n");
+    for (const char* named : {"Wow Renamed.h2p", "Wow Renamed (2).h2p"})
+        EXPECT_NE(said.find(named), std::string::npos) << said;
+    std::vector<fs::path> moved;
+    for (const auto& entry : fs::recursive_directory_iterator(home.userContent()))
+        if (entry.is_regular_file()) moved.push_back(entry.path().lexically_relative(home.userContent()));
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(moved, (std::vector<fs::path>{"UserPresets/Wendelgram/Stereo/Wow Renamed (2).h2p",
+                                            "UserPresets/Wendelgram/Stereo/Wow Renamed.h2p"}))
+        << "no file of ours among the user's";
 }
 
 // An older version kept the user's files inside each format's data folder. Installing over it keeps them

@@ -159,7 +159,16 @@ HeadlessBrowserPage headlessBrowserPageAfterTheClicks(const std::filesystem::pat
     list->showFolder(user, true);
     const PresetListItem* item =
         list->findPresetItem(editor.placed("UserPresets/Wendelgram") / saved.filename());
-    if (item == nullptr) return {};
+    if (item == nullptr || item->getEntry() == nullptr) return {};
+    // The save gave the new preset's row the tags its pane showed: those of Dub Feedback, which the arrow
+    // had loaded before it.
+    AM_Presets::DatabaseRows& rows = list->getDatabase()->getImpl().presetRows();
+    const std::optional<int64_t> source =
+        rows.getPresetID(editor.data / "FactoryPresets/Wendelgram/Dub & Tape/Dub Feedback.h2p");
+    if (!source) return {};
+    for (const auto& [group, tags] : rows.getPresetMeta(*source).tags)
+        for (const int64_t tag : tags)
+            rows.addTag(item->getEntry()->presetID, tag);
     list->loadPreset(*item);
     // The window shows every count by the time of its screenshot.
     editor.tickUntilCounted();

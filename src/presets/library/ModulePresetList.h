@@ -278,7 +278,8 @@ public:
     void selectOnlyPreset(const PresetListItem* item);
     PresetListItem* findPresetItem(const std::filesystem::path& file);
     std::vector<PresetListItem*> getSelectedPresets();
-    // Message 70 with `value`; for the list "Presets" then 63 with the current preset's name.
+    // Message 70 with `value`; for the list "Presets" then the current preset's tag texts from the database
+    // and 63 with its name.
     void notifyListChanged(int32_t value);
     // False while a usable database's tag catalogue has at most one tag group, else "ShowTagInspector".
     bool isTagInspectorVisible();

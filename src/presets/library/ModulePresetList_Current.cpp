@@ -229,9 +229,16 @@ std::vector<PresetListItem*> ModulePresetList::getSelectedPresets() {
     return found;
 }
 
+// Every change of the current preset ends here. The engine's tag texts are those of the file it read;
+// the tagger and the inspector show them, so they are set from the database before the browser is told.
 void ModulePresetList::notifyListChanged(int32_t value) {
     notifyBrowser(AM_PresetListMessage::kPresetsChanged, value);
-    if (name == "Presets") notifyBrowser(AM_PresetListMessage::kCurrentPresetName);
+    if (name != "Presets") return;
+    {
+        const PresetListCountRaise busy(busyCount);
+        presetTags.showCurrentPresetTags();
+    }
+    notifyBrowser(AM_PresetListMessage::kCurrentPresetName);
 }
 
 bool ModulePresetList::isTagInspectorVisible() {

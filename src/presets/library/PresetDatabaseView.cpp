@@ -1,5 +1,9 @@
 #include "presets/library/PresetDatabaseView.h"
 
+#include <algorithm>
+#include <map>
+#include <system_error>
+
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 
@@ -29,6 +33,18 @@ bool DatabaseView::takeUpdateFailure() const {
 
 DatabaseRows& DatabaseView::rows() const {
     return impl.presetRows();
+}
+
+std::vector<std::int64_t> DatabaseView::headerTags(const std::filesystem::path& file) const {
+    ScanRecord record;
+    record.file = file.string();
+    std::error_code error;
+    record.byteSize = std::filesystem::file_size(file, error);
+    if (error) return {};
+    std::map<std::string, int> dropped;
+    DatabaseHeaderReader(impl.tagCatalogue()).read(record, dropped);
+    std::sort(record.tags.begin(), record.tags.end());
+    return record.tags;
 }
 
 DatabaseFavourites& DatabaseView::favourites() const {

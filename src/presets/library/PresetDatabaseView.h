@@ -60,6 +60,10 @@ public:
     // The preset rows, their tags, the paths between the database's folders and the file system's, and the
     // single files and folders indexed, renamed, moved or deleted.
     DatabaseRows& rows() const;
+    // The tags the meta header of `file` names, read as a scan reads them (what a rescan gives the file's
+    // row of its own), sorted; none for a file without a header or one that cannot be read. Reads the file.
+    // [GUI thread]
+    std::vector<std::int64_t> headerTags(const std::filesystem::path& file) const;
     // The favourite marks and the favourites files. A mark is written on connection().
     DatabaseFavourites& favourites() const;
     // The connection that writes (the single-file path, the marks), also read by the library's own counts

@@ -82,6 +82,10 @@ protected:
                           AM_DragDrop::DropAction& answer, bool& duplicate);
     void answerPresetDrop(AM_DragDrop::Session& session, AM_Clipboard::Item* presetItem,
                           AM_Clipboard::Item* hostItem, AM_DragDrop::DropAction& answer, bool& duplicate);
+    // A drop onto a folder of the shipped presets: refused, told, and its existing files offered as a copy
+    // into "User"; always false.
+    bool refuseDropIntoFactory(AM_DragDrop::Session& session, ModulePresetList& list,
+                               AM_Clipboard::Type type);
     // Collects the preset paths of the drop (checking those from outside the editor) and registers what a
     // promise wrote here; false when a check refused them.
     bool takeDroppedPresets(AM_DragDrop::Session& session, ModulePresetList& list, AM_Clipboard::Type type,

@@ -289,6 +289,7 @@ bool PresetFileFolder::performDrop(AM_DragDrop::Session& session) {
     if (!type) return false;
     const std::string product = list->getProductName();
     const std::string module = list->getGroupShortName();
+    if (list->fileOps().isInFactory(directory)) return refuseDropIntoFactory(session, *list, *type);
     std::vector<fs::path> dropped;
     bool changed = false;
     AM_Clipboard::Item* lastItem = nullptr;
@@ -316,6 +317,22 @@ bool PresetFileFolder::performDrop(AM_DragDrop::Session& session) {
     const bool result = applyDrop(session, *list, dropped, lastItem);
     if (changed) refreshFoldersAfterDrop(*list);
     return result;
+}
+
+// Promised files and archives would be written into the folder before any question could be asked: the
+// drop is refused at once, and the files that exist already are offered as a copy into "User".
+bool PresetFileFolder::refuseDropIntoFactory(AM_DragDrop::Session& session, ModulePresetList& list,
+                                             AM_Clipboard::Type type) {
+    const PresetItems items = findPresetItems(session, list, type);
+    std::vector<fs::path> existing;
+    for (AM_Clipboard::Item* item :
+         {items.presets, items.hostPresets, AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeFolder)})
+        if (item != nullptr && !item->isPromised()) {
+            const AM_Clipboard::PathList& paths = AM_VirtualFolder::pathsOf(*item);
+            existing.insert(existing.end(), paths.begin(), paths.end());
+        }
+    list.fileOps().refusedInFactory({directory}, existing, "Drop refused");
+    return false;
 }
 
 bool PresetFileFolder::takeDroppedPresets(AM_DragDrop::Session& session, ModulePresetList& list,

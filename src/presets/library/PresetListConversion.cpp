@@ -81,8 +81,8 @@ bool PresetListConversion::convertPresets(const std::vector<PresetListItem*>& it
     for (const int64_t presetId : plan.presetIds) {
         const PresetListItem* item = findConvertedItem(plan, presetId);
         auto* folder = item != nullptr
-                           ? dynamic_cast<PresetFileFolder*>(
-                                 list.getRootFolder()->findFileFolderByDirectory(item->getEntry()->fsFolder))
+                           ? list.saving().saveFolderFor(dynamic_cast<PresetFileFolder*>(
+                                 list.getRootFolder()->findFileFolderByDirectory(item->getEntry()->fsFolder)))
                            : nullptr;
         if (folder == nullptr) continue;
         const PresetSaveTarget target =
@@ -143,8 +143,8 @@ bool PresetListConversion::run(const Plan& plan) {
             // The item lives in the listed presets, which the load and the save list anew.
             const AM_Presets::PresetEntry entry = *item->getEntry();
             const fs::path file = item->getPath();
-            auto* folder = dynamic_cast<PresetFileFolder*>(
-                list.getRootFolder()->findFileFolderByDirectory(entry.fsFolder));
+            auto* folder = list.saving().saveFolderFor(dynamic_cast<PresetFileFolder*>(
+                list.getRootFolder()->findFileFolderByDirectory(entry.fsFolder)));
             if (folder == nullptr) continue;
             ++processed;
             snapshot.loadWillRun();

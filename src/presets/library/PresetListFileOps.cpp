@@ -7,6 +7,7 @@
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetFileOperations.h"
@@ -130,6 +131,51 @@ std::optional<std::string> PresetListFileOps::checkFolderName(const std::string&
     return std::nullopt;
 }
 
+// ---- The shipped presets
+
+namespace {
+
+constexpr const char* kFactoryReadOnly =
+    "Factory presets belong to the installation: they can't be renamed, moved to the Trash or added to.";
+constexpr const char* kSaveCopyIntoUser = "Save a Copy into User";
+
+// The domain folder of the tree named `name`, null when there is none.
+PresetFileFolder* domainFolder(ModulePresetList& list, const char* name) {
+    PresetRootFolder* root = list.getRootFolder();
+    if (root == nullptr) return nullptr;
+    for (PresetFolder* child : root->getChildren())
+        if (child->getName() == name) return dynamic_cast<PresetFileFolder*>(child);
+    return nullptr;
+}
+
+} // namespace
+
+bool PresetListFileOps::isInFactory(const fs::path& path) const {
+    const PresetFileFolder* factory = domainFolder(list, "Factory");
+    return factory != nullptr && !factory->getDirectory().empty() &&
+           isAtOrBelowPath(path.lexically_normal(), factory->getDirectory().lexically_normal());
+}
+
+bool PresetListFileOps::refusedInFactory(const std::vector<fs::path>& touched,
+                                         const std::vector<fs::path>& toCopy, const char* title) {
+    if (std::none_of(touched.begin(), touched.end(),
+                     [this](const fs::path& path) { return isInFactory(path); }))
+        return false;
+    const PresetFileFolder* user = domainFolder(list, "User");
+    if (user == nullptr || toCopy.empty()) {
+        tell(title, kFactoryReadOnly);
+        return true;
+    }
+    // The tree may be built anew before the answer: "User" is found again then.
+    const std::weak_ptr<bool> alive = lifetime;
+    AM_Dialog::ask(title, std::string(kFactoryReadOnly) + "\nSave a copy into User instead?",
+                   {kSaveCopyIntoUser, "Cancel"}, 0, [this, alive, toCopy](const std::string& chosen) {
+                       if (alive.expired() || chosen != kSaveCopyIntoUser) return;
+                       if (PresetFileFolder* into = domainFolder(list, "User")) copyIntoFolder(toCopy, *into);
+                   });
+    return true;
+}
+
 void PresetListFileOps::tell(const char* title, const std::string& text) {
     if (AM_PresetListOwner* owner = list.getOwner()) owner->showPresetListMessageBox(title, text.c_str());
 }
@@ -180,6 +226,7 @@ bool PresetListFileOps::renamePreset(const PresetListItem& item, const std::stri
     const fs::path oldPath = item.getPath();
     const fs::path newPath = entry.fsFolder / (*stripped + entry.extension);
     if (!list.checkFileExists(oldPath, true) || newPath == oldPath) return false;
+    if (refusedInFactory({oldPath}, {oldPath}, kRefusedTitle)) return false;
     const std::string refusal =
         "Can not rename preset from '" + oldPath.filename().string() + "' to '" + *stripped + "'.";
     // Only the same file under another case (a volume that ignores case) may stand at the new path.
@@ -236,6 +283,7 @@ bool PresetListFileOps::renameFolder(PresetFileFolder& folder, const std::string
     const std::string parentTree = folder.getParent()->getPath();
     const std::string newTree = parentTree + (parentTree.ends_with('\\') ? "" : "\\") + *stripped;
     if (!list.checkFileExists(oldDirectory, true) || newDirectory == oldDirectory) return false;
+    if (refusedInFactory({oldDirectory}, {oldDirectory}, "Renaming folder failed")) return false;
     const std::string refusal =
         "Can not rename folder from '" + oldDirectory.filename().string() + "' to '" + *stripped + "'.";
     if (existsOrLink(newDirectory) && !isSameFile(oldDirectory, newDirectory)) {
@@ -281,6 +329,7 @@ bool PresetListFileOps::deletePresets(const std::vector<PresetListItem*>& items)
         if (!list.checkFileExists(item->getPath(), true)) return false;
         files.push_back(item->getPath());
     }
+    if (refusedInFactory(files, files, "Move to Trash failed")) return false;
     const bool ready = list.isDatabaseReady();
     std::vector<std::optional<int64_t>> presetIds;
     for (const fs::path& file : files)
@@ -313,6 +362,7 @@ bool PresetListFileOps::deletePresets(const std::vector<PresetListItem*>& items)
 bool PresetListFileOps::deleteFolder(PresetFileFolder& folder, bool alreadyGone) {
     const fs::path directory = folder.getDirectory();
     if (!alreadyGone && !list.checkFileExists(directory, true)) return false;
+    if (!alreadyGone && refusedInFactory({directory}, {directory}, "Move to Trash failed")) return false;
     bool holdsCurrent = false;
     PresetFolder* next = folderOutside(folder, holdsCurrent);
     if (holdsCurrent && next == nullptr) return false;
@@ -418,6 +468,7 @@ PresetFileFolder* PresetListFileOps::createFolder(PresetFileFolder& parent, cons
     if (!stripped) return nullptr;
     const fs::path parentDirectory = parent.getDirectory();
     const fs::path directory = parentDirectory / *stripped;
+    if (refusedInFactory({parentDirectory}, {}, "Creating folder failed")) return nullptr;
     if (existsOrLink(directory)) {
         const std::string text = "Folder '" + *stripped + "' already exists.";
         tell(kErrorTitle, text);

@@ -16,8 +16,10 @@ class PresetSelection;
 
 // Renaming, deleting, moving and copying presets and folders of one preset list, and new folders.
 // Deleting and replacing move to the desktop's Trash, never erase; nothing on disk is ever replaced by a
-// rename or a move. Every refusal is told in a message box. The list holds it and hands it out
-// (ModulePresetList::fileOps); its folders, current preset and selection follow the files that moved.
+// rename or a move. The shipped presets' folder is read-only: a rename, a removal, a new folder or a move
+// or copy that would change it is refused (refusedInFactory). Every refusal is told in a message box. The
+// list holds it and hands it out (ModulePresetList::fileOps); its folders, current preset and selection
+// follow the files that moved.
 class PresetListFileOps {
 public:
     // What the file operations change of their list beyond its public calls: the list implements it
@@ -94,6 +96,15 @@ public:
     // current preset when it is the preset `presetId`.
     void followMovedPreset(const std::filesystem::path& from, const std::filesystem::path& to,
                            std::optional<int64_t> presetId, const std::string& toTree);
+
+    // Whether `path` is the shipped presets' folder ("Factory") or lies below it: its files belong to the
+    // installation, which writes them anew, so the browser renames, trashes and adds nothing there.
+    bool isInFactory(const std::filesystem::path& path) const;
+    // When one of `touched` is in the shipped presets' folder: tells the user under `title` that it stays
+    // as installed, offers to copy `toCopy` into "User" (the answer may come on a later tick), and
+    // answers true; false, doing nothing, otherwise.
+    bool refusedInFactory(const std::vector<std::filesystem::path>& touched,
+                          const std::vector<std::filesystem::path>& toCopy, const char* title);
 
 private:
     // `typed` checked for a preset or folder: the stripped name, or none after telling the user under

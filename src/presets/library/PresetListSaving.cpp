@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include <RIFF.h>
 #include <fmt/format.h>
@@ -147,6 +148,21 @@ private:
     bool& flag;
 };
 
+// The engine's tag texts now, to be put back with putBackTagTexts.
+std::vector<std::pair<const char*, std::string>> takeTagTexts(AM_PresetListOwner* owner) {
+    std::vector<std::pair<const char*, std::string>> texts;
+    if (owner == nullptr) return texts;
+    for (const char* name : {"MetaCat", "MetaF", "MetaCha"})
+        if (std::optional<std::string> text = owner->getCoreText(name)) texts.emplace_back(name, *text);
+    return texts;
+}
+
+void putBackTagTexts(AM_PresetListOwner* owner,
+                     const std::vector<std::pair<const char*, std::string>>& texts) {
+    for (const auto& [name, text] : texts)
+        owner->setCoreText(name, text);
+}
+
 const NKS_Mapping& noNksMapping() {
     static const NKS_DefaultMapping empty;
     return empty;
@@ -207,7 +223,7 @@ bool PresetListSaving::canWriteFormat(const PresetSaveTarget& target, const std:
 
 bool PresetListSaving::savePresetFile(const std::string& presetName, bool overwriteConfirmed, bool quiet,
                                       PresetFileFolder* folder) {
-    if (folder == nullptr) folder = getSaveFolder();
+    folder = saveFolderFor(folder);
     if (folder == nullptr) {
         AM_STD::debugPrintf("PresetListSaving::savePreset: no folder to save '%s' into", presetName);
         return false;
@@ -273,6 +289,9 @@ bool PresetListSaving::writePresetFile(const SaveRequest& request, ExistingFileA
         AM_STD::debugPrintf("overwriting Patch @ path '%s'", path.string());
     const bool backUp = answer == ExistingFileAnswer::backup && exists;
 
+    const std::vector<int64_t> rowTags = tagsOfSavedRow(path, existingId);
+    const std::vector<std::pair<const char*, std::string>> shownTexts = takeTagTexts(owner());
+
     // A failed write leaves the current preset as it was.
     const std::string previousName = list.getCurrentPresetName();
     const std::string previousExtension = list.getCurrentPresetExtension();
@@ -285,6 +304,8 @@ bool PresetListSaving::writePresetFile(const SaveRequest& request, ExistingFileA
     edits.setCurrentPresetIdOnly(existingId);
     list.setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), existingId);
     list.sendPresetNameToAudioMan();
+    // Naming the target showed the tags of a row written over: the file gets those the user saw.
+    putBackTagTexts(owner(), shownTexts);
 
     std::error_code failure;
     {
@@ -297,7 +318,7 @@ bool PresetListSaving::writePresetFile(const SaveRequest& request, ExistingFileA
             failure = saveNKSPreset(request.name, path, backup);
         else
             failure = writeStateFile(path, takeSaveContent(request.target.type), backup);
-        if (!failure) indexSavedPreset(request, *folder, existingId);
+        if (!failure) indexSavedPreset(request, *folder, existingId, rowTags);
     }
     if (!failure) return true;
     if (previousFolderText && owner() != nullptr) owner()->setCoreText("PFold", *previousFolderText);
@@ -324,8 +345,30 @@ std::vector<uint8_t> PresetListSaving::takeSaveContent(int32_t type) {
     return data;
 }
 
+std::vector<int64_t> PresetListSaving::tagsOfSavedRow(const fs::path& path,
+                                                      std::optional<int64_t> existingId) {
+    if (!list.hasDatabase()) return {};
+    std::vector<int64_t> tags = list.tags().shownTags();
+    if (!existingId) return tags;
+    // The old file's header is read before the new one replaces it: what its row holds beyond that, the
+    // user gave in the library alone. The marks are tags of the "Favourites" group, which the row keeps
+    // (reindexPreset).
+    const AM_Presets::DatabaseView view = list.databaseView();
+    const std::vector<int64_t> header = view.headerTags(path);
+    const AM_Tags::TagGroup* marks =
+        view.tagCatalogue().findGroupByName("Favourites", AM_Tags::compareExactly);
+    for (const auto& [group, held] : view.rows().getPresetMeta(*existingId).tags)
+        for (const int64_t tag : held)
+            if ((marks == nullptr || group != marks->tagGroupID) &&
+                !std::binary_search(header.begin(), header.end(), tag))
+                tags.push_back(tag);
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    return tags;
+}
+
 void PresetListSaving::indexSavedPreset(const SaveRequest& request, PresetFileFolder& folder,
-                                        std::optional<int64_t> existingId) {
+                                        std::optional<int64_t> existingId, const std::vector<int64_t>& tags) {
     const fs::path& path = *request.target.path;
     const std::string folderPath = folder.getPath();
     std::optional<int64_t> savedId = existingId;
@@ -335,6 +378,12 @@ void PresetListSaving::indexSavedPreset(const SaveRequest& request, PresetFileFo
         } else if (const auto [id, added] = list.databaseView().rows().addPresetFile(path);
                    added && id != 0) {
             savedId = id;
+        }
+        // A host format's file keeps no tags of its own, and a header no tag the library alone holds.
+        if (savedId && !tags.empty()) {
+            for (const int64_t tag : tags)
+                list.tags().addPresetTag(*savedId, tag, 0);
+            list.tags().notifyTagsChanged();
         }
         if (savedId && !request.quiet)
             list.setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), savedId);
@@ -448,11 +497,18 @@ PresetFileFolder* PresetListSaving::getSaveFolder() {
     if (chosen == nullptr) chosen = rootChild("User");
     if (chosen == nullptr) chosen = rootChild("Local");
     if (chosen == nullptr) return nullptr;
+    if (list.fileOps().isInFactory(chosen->getDirectory())) return rootChild("User");
     if (list.getPreferences().get(PresetBrowserPreference::alwaysSaveIntoUserFolder) &&
         !list.getFlags().suppressUserFolderRedirect)
         if (PresetFileFolder* user = rootChild("User"); user != nullptr && !user->contains(chosen))
             return user;
     return chosen;
+}
+
+// The shipped presets' folder belongs to the installation: a save asked for there goes where others go.
+PresetFileFolder* PresetListSaving::saveFolderFor(PresetFileFolder* folder) {
+    if (folder == nullptr || list.fileOps().isInFactory(folder->getDirectory())) return getSaveFolder();
+    return folder;
 }
 
 PresetSaveTarget PresetListSaving::getSaveTarget(const std::string& presetName, PresetFileFolder& folder,

@@ -47,22 +47,28 @@ public:
     PresetListSaving& operator=(const PresetListSaving&) = delete;
 
     // Saves the engine's state as the preset `presetName` (blanks at both ends dropped): the list "Presets"
-    // and every list of kind 1 in the format the owner holds (getSaveTarget) into `folder` (null: the save
-    // folder, getSaveFolder), a module list its module's state as ".h2p" into the current folder. A name
-    // holding one of " % * / : < = > ? \ | is refused in a box. When the file exists and the save is not
-    // `overwriteConfirmed`, the user is asked ("Backup + Save", "Overwrite", "Cancel"); the answer may come
-    // on a later tick, and the save then goes on from it with its target checked again. The file that was
-    // there is replaced only by a complete new one. Unless `quiet` the saved preset becomes the current one
-    // under its database ID and its folder is shown. True when the file was written now; false when
-    // refused, cancelled, failed (told in a box or the log) and while the question waits. [GUI thread]
+    // and every list of kind 1 in the format the owner holds (getSaveTarget) into `folder` (null or one in
+    // the shipped presets' folder: the save folder, getSaveFolder), a module list its module's state as
+    // ".h2p" into the current folder. A name holding one of " % * / : < = > ? \ | is refused in a box. When
+    // the file exists and the save is not `overwriteConfirmed`, the user is asked ("Backup + Save",
+    // "Overwrite", "Cancel"); the answer may come on a later tick, and the save then goes on from it with its
+    // target checked again. The file that was there is replaced only by a complete new one. The saved row
+    // gets the tags the pane shows (the engine's tag texts before the save), and a row written over keeps
+    // its marks and the tags only the library held (not in the old file's header). Unless `quiet`
+    // the saved preset becomes the current one under its database ID and its folder is shown. True when the
+    // file was written now; false when refused, cancelled, failed (told in a box or the log) and while the
+    // question waits. [GUI thread]
     bool savePreset(const std::string& presetName, bool overwriteConfirmed, bool quiet,
                     PresetFileFolder* folder);
     // The name the last save was asked for, as given (before its checks). [GUI thread]
     const std::string& getLastSaveRequest() const { return lastSaveRequest; }
     // The file folder a new preset goes to: the current folder, else the current preset's, the display
-    // folder, "User", "Local"; with "Always Save Into User Folder" (and no tagger shown) "User" instead of a
-    // folder outside it. Null when none. [GUI thread]
+    // folder, "User", "Local"; "User" instead of one in the shipped presets' folder, and with "Always Save
+    // Into User Folder" (and no tagger shown) instead of any folder outside it. Null when none. [GUI thread]
     PresetFileFolder* getSaveFolder();
+    // The folder a save asked to go into `folder` writes into: `folder` itself, or getSaveFolder's for none
+    // or one in the shipped presets' folder. [GUI thread]
+    PresetFileFolder* saveFolderFor(PresetFileFolder* folder);
     // Where and how the preset `presetName` is written into `folder` for the save format `format`.
     // [GUI thread]
     PresetSaveTarget getSaveTarget(const std::string& presetName, PresetFileFolder& folder, int32_t format);
@@ -109,9 +115,12 @@ private:
                             std::function<bool(PresetListSaving&, ExistingFileAnswer)> write);
     // The content of a save of type 0 or 1 (the meta texts of a host-format file emptied while it is made).
     std::vector<uint8_t> takeSaveContent(int32_t type);
-    // After a written save: the database row, the current preset, the folder shown, the notices.
+    // The tags a save gives its row: those the pane shows, and of a row it writes over (`existingId`) the
+    // tags only the database holds (not in the header of the file at `path` now).
+    std::vector<int64_t> tagsOfSavedRow(const std::filesystem::path& path, std::optional<int64_t> existingId);
+    // After a written save: the database row with `tags`, the current preset, the folder shown, the notices.
     void indexSavedPreset(const SaveRequest& request, PresetFileFolder& folder,
-                          std::optional<int64_t> existingId);
+                          std::optional<int64_t> existingId, const std::vector<int64_t>& tags);
     PresetFileFolder* fileFolderAt(const std::string& treePath);
     // Tells the user that a save failed, and why: a full disk, a refused permission or the system's words.
     void tellSaveFailed(std::error_code cause);

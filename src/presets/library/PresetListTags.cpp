@@ -2,6 +2,7 @@
 // preset files' headers written from the database, and the engine's texts of the current preset's meta.
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/posix/FileAccess.h"
 #include "presets/db/AM_DatabaseRows.h"
@@ -32,6 +33,10 @@ std::vector<int64_t> presetTagsOfGroup(const AM_Presets::DatabaseView& view, int
     return found != meta.tags.end() ? found->second : std::vector<int64_t>{};
 }
 
+// The top-level tag groups the engine keeps a text of, and the texts' names.
+constexpr std::pair<const char*, const char*> kTagTexts[] = {
+    {"Categories", "MetaCat"}, {"Features", "MetaF"}, {"Character", "MetaCha"}};
+
 // The database folder of the shipped presets: their files belong to the installation.
 constexpr std::string_view kFactoryRoot = "\\Factory";
 
@@ -52,7 +57,7 @@ bool PresetListTags::addPresetTag(int64_t presetId, int64_t tagId, int mode) {
     if (mode == 0) return true;
     rewriteMetaOfPreset(presetId);
     if (mode == 1) return true;
-    updateTagStateString(tagId);
+    showCurrentPresetTags();
     notifyTagsChanged();
     return true;
 }
@@ -62,7 +67,7 @@ void PresetListTags::removePresetTag(int64_t presetId, int64_t tagId, bool updat
     databaseView().rows().removeTag(presetId, tagId);
     if (!update) return;
     rewriteMetaOfPreset(presetId);
-    updateTagStateString(tagId);
+    showCurrentPresetTags();
     notifyTagsChanged();
 }
 
@@ -113,7 +118,7 @@ int PresetListTags::setTagOnPresets(const std::vector<std::filesystem::path>& pa
         if (!setPresetTag(*id, tagId, 1)) ++failed;
         currentAmong = currentAmong || id == currentPresetId;
     }
-    if (currentAmong) updateTagStateString(tagId);
+    if (currentAmong) showCurrentPresetTags();
     notifyTagsChanged();
     if (failed > 0 && owner != nullptr)
         owner->showPresetListMessageBox(kTagNotSetTitle, failed == 1 ? kOneOverLimit : kSomeOverLimit);
@@ -137,11 +142,7 @@ int PresetListTags::removeTagRangeFromPresets(const std::vector<std::filesystem:
     }
     if (!update) return changed;
     rewriteMetaOfFiles(paths);
-    if (currentAmong) {
-        updateCategoriesString();
-        updateFeaturesString();
-        updateCharacterString();
-    }
+    if (currentAmong) showCurrentPresetTags();
     notifyTagsChanged();
     return changed;
 }
@@ -156,18 +157,6 @@ int PresetListTags::countPresetsWithTag(const std::vector<std::filesystem::path>
 }
 
 // ---- The engine's texts of the current preset's meta data
-
-void PresetListTags::updateTagStateString(int64_t tagId) {
-    const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
-    if (!list.tagsDatabaseUsable() || !currentPresetId) return;
-    const AM_Tags::Description& catalogue = databaseView().tagCatalogue();
-    const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagId);
-    if (group != nullptr && group->parentID) group = catalogue.findTopGroupForTag(tagId);
-    if (group == nullptr) return;
-    if (group->name == "Categories") updateCategoriesString();
-    if (group->name == "Features") updateFeaturesString();
-    if (group->name == "Character") updateCharacterString();
-}
 
 void PresetListTags::updateGroupString(const char* groupName, const char* parameter) {
     const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
@@ -186,16 +175,25 @@ void PresetListTags::updateGroupString(const char* groupName, const char* parame
     owner->setCoreText(parameter, catalogue.joinTagNames(tags));
 }
 
-void PresetListTags::updateCategoriesString() {
-    updateGroupString("Categories", "MetaCat");
+void PresetListTags::showCurrentPresetTags() {
+    for (const auto& [groupName, parameter] : kTagTexts)
+        updateGroupString(groupName, parameter);
 }
 
-void PresetListTags::updateFeaturesString() {
-    updateGroupString("Features", "MetaF");
-}
-
-void PresetListTags::updateCharacterString() {
-    updateGroupString("Character", "MetaCha");
+std::vector<int64_t> PresetListTags::shownTags() const {
+    if (!database || owner == nullptr) return {};
+    const AM_Tags::Description& catalogue = databaseView().tagCatalogue();
+    std::vector<int64_t> shown;
+    for (const auto& [groupName, parameter] : kTagTexts) {
+        const AM_Tags::TagGroup* group = catalogue.findGroupByName(groupName, AM_Tags::compareExactly);
+        const std::optional<std::string> text = owner->getCoreText(parameter);
+        if (group == nullptr || !text || text->empty()) continue;
+        const std::vector<int64_t> named = catalogue.parseTagList(*text, *group);
+        shown.insert(shown.end(), named.begin(), named.end());
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    return shown;
 }
 
 void PresetListTags::refreshCurrentPresetMeta() {

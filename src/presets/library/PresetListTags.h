@@ -63,15 +63,17 @@ public:
     int countPresetsWithTag(const std::vector<std::filesystem::path>& paths, int64_t tagId);
     // Tells every list of the database that tags changed (tagsChanged). [GUI thread]
     void notifyTagsChanged();
-    // The engine's texts of the current preset's meta data (core texts, names joined by ", "): the one of
-    // the tag's top-level group, "MetaCat" (the sub-groups of "Categories"), "MetaF" ("Features"),
-    // "MetaCha" ("Character") and "MetaB" (the bank). Nothing without a usable database or current ID.
+    // The engine's texts of the current preset's meta data from the database (core texts, names joined by
+    // ", "): showCurrentPresetTags sets "MetaCat" (the sub-groups of "Categories"), "MetaF" ("Features") and
+    // "MetaCha" ("Character"), the tags of the file's header and those only the database holds (a shipped
+    // preset keeps its bytes) in place of what the engine read from the file at its load;
+    // refreshCurrentPresetMeta sets "MetaB" (the bank). Nothing without a usable database or a current ID.
     // [GUI thread]
-    void updateTagStateString(int64_t tagId);
-    void updateCategoriesString();
-    void updateFeaturesString();
-    void updateCharacterString();
+    void showCurrentPresetTags();
     void refreshCurrentPresetMeta();
+    // The tags the engine's three tag texts name, as the tagger and the inspector show them (names the
+    // catalogue lacks are skipped), sorted; none without a database or an owner. [GUI thread]
+    std::vector<int64_t> shownTags() const;
     // Writes the database's meta data of ".h2p" presets into their files' headers (other formats keep
     // theirs): by preset ID, by listed item, by file (a file the database does not know is left alone).
     // A shipped preset (below the "Factory" domain) or a file its user made read-only keeps its bytes:

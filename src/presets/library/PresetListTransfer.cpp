@@ -74,6 +74,13 @@ bool PresetListFileOps::copyIntoFolder(const std::vector<fs::path>& paths, Prese
 
 bool PresetListFileOps::transfer(const std::vector<fs::path>& paths, PresetFileFolder& folder, bool move,
                                  TransferDone done) {
+    // Into the shipped presets' folder nothing goes, and a move takes nothing out of it.
+    std::vector<fs::path> touched{folder.getDirectory()};
+    if (move) touched.insert(touched.end(), paths.begin(), paths.end());
+    if (refusedInFactory(touched, paths, move ? "Moving presets failed" : "Copying presets failed")) {
+        if (done) done(false, {});
+        return false;
+    }
     auto plan = std::make_shared<TransferPlan>(list);
     plan->addSources(paths, folder.getDirectory());
     const auto run = [plan, move, done](TransferAnswer answer) {

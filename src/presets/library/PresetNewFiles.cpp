@@ -45,6 +45,13 @@ PresetFileFolder* duplicateUserFolder(ModulePresetList& list) {
     return nullptr;
 }
 
+// The folder duplicates of shipped presets go to: "User", null when the tree has none.
+PresetFileFolder* factoryCopiesFolder(ModulePresetList& list) {
+    for (PresetFileFolder* domain : list.getDomainFolders())
+        if (domain->getName() == "User") return domain;
+    return nullptr;
+}
+
 // Copies `from` to `to`, which must not exist yet. The copy is written beside `to` and takes its name
 // only when complete and only when nothing has that name by then: a failure or a crash leaves no part of a
 // preset under a preset's name, and never replaces a file. Only a plain preset file is read (a pipe would
@@ -88,10 +95,13 @@ bool PresetNewFiles::duplicatePresets(const std::vector<PresetListItem*>& items)
                 : nullptr;
         PresetFileFolder* targetFolder = sourceFolder;
         fs::path target = AM_STD::uniqueCountedPath(source.directory, source.name, limit, source.extension);
-        if (user != nullptr && sourceFolder != nullptr && !user->contains(sourceFolder)) {
-            target = AM_STD::uniqueCountedPath(user->getDirectory(), target.stem().string(), limit,
+        // The shipped presets' folder takes no new file: their duplicates go to "User" in any case.
+        PresetFileFolder* into =
+            list.fileOps().isInFactory(source.directory) ? factoryCopiesFolder(list) : user;
+        if (into != nullptr && sourceFolder != nullptr && !into->contains(sourceFolder)) {
+            target = AM_STD::uniqueCountedPath(into->getDirectory(), target.stem().string(), limit,
                                                target.extension().string());
-            targetFolder = user;
+            targetFolder = into;
         }
         if (targets.empty())
             targetsFolder = targetFolder;

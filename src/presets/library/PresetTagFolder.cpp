@@ -120,7 +120,7 @@ void PresetTagFolder::removeFromPresets(const std::vector<PresetListItem*>& item
         currentAmong = currentAmong || list->getCurrentPresetId() == entry->presetID;
     }
     list->tags().rewriteMetaOfItems(items);
-    if (currentAmong) list->tags().updateTagStateString(tagID);
+    if (currentAmong) list->tags().showCurrentPresetTags();
     // Every list re-reads what it shows: `items` are gone after this.
     for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
         delegate->tagsChanged(*database);

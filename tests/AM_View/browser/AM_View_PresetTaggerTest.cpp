@@ -316,6 +316,38 @@ TEST_F(PresetTagger, AShownTaggerFollowsThePresetsLoadedMeanwhile) {
     EXPECT_EQ(t->getSelectedTags(), std::vector<int64_t>{tag}) << "the host's preset, once named to the list";
 }
 
+// A tag only the library holds (a shipped preset keeps its bytes, so its header never says it) is lit
+// whenever its preset is current again, by the list or by the host, and a click on the lit cell takes it
+// off the preset.
+TEST_F(PresetTagger, ATagOnlyTheLibraryHoldsIsLitWheneverItsPresetIsCurrentAgain) {
+    const AM_Tags::TagGroup& features = group("Features");
+    ASSERT_GE(features.tags.size(), 4u);
+    const int64_t tag = features.tags[3].tagID;
+    const std::string header = editor->bytes(editor->file("p1"));
+    ASSERT_TRUE(editor->presets()->tags().addPresetTag(editor->id("p1"), tag, 0));
+    ASSERT_EQ(editor->bytes(editor->file("p1")), header);
+    AM_View_PresetTagger* t = tagger("MetaF");
+    t->setVisible(true, 0xFFFFFFFFu, false);
+    makeCurrent("p2");
+    makeCurrent("p1");
+    EXPECT_EQ(t->getSelectedTags(), std::vector<int64_t>{tag}) << "a load by the list";
+
+    makeCurrent("p2");
+    std::string failure;
+    ASSERT_TRUE(editor->host.engine.loadPreset(editor->file("p1"), &failure)) << failure;
+    editor->presets()->queuePresetChange("p1", ".h2p");
+    editor->viewMan->timerTick();
+    EXPECT_EQ(t->getSelectedTags(), std::vector<int64_t>{tag}) << "the host's preset, once named to the list";
+
+    const std::vector<AM_View_PresetTagger::Item> items = t->leftItems();
+    const auto cell =
+        std::find_if(items.begin(), items.end(), [tag](const auto& item) { return item.tag == tag; });
+    ASSERT_NE(cell, items.end());
+    clickLeft(*t, static_cast<int32_t>(cell - items.begin()));
+    EXPECT_TRUE(editor->tagsOf("p1").empty());
+    EXPECT_TRUE(t->getSelectedTags().empty());
+}
+
 TEST_F(PresetTagger, ATwoLevelTaggerTellsTheEditorWhenItShowsAndHides) {
     auto* probe = new TaggerShownProbe(editor->viewMan.get(), AM_Rect{0, 0, 1, 1});
     editor->viewMan->getRootControl()->addChildControl(probe, 0xFFFFFFFFu, false);

@@ -157,8 +157,11 @@ TEST(ModulePresetListDuplicate, WithTheUserPreferenceCopiesFromOutsideUserGoInto
         {"a factory preset goes to User", true, "\\Factory\\Dub", "Tape.h2p", "\\User", "Tape 2"},
         {"a preset below User stays beside its source", true, "\\User\\Mine", "Own.h2p", "\\User\\Mine",
          "Own 2"},
-        {"without the preference a copy stays beside its source", false, "\\Factory\\Dub", "Tape.h2p",
-         "\\Factory\\Dub", "Tape 2"},
+        {"without the preference a copy stays beside its source", false, "\\Local\\Pads", "Pad.h2p",
+         "\\Local\\Pads", "Pad 2"},
+        {"without the preference a factory preset's copy goes to User: the installation's folder takes no "
+         "file",
+         false, "\\Factory\\Dub", "Tape.h2p", "\\User", "Tape 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -560,10 +561,16 @@ TEST(ModulePresetListSave, TheHostFormatsFileIsMadeWithoutTheMetaTextsWhichComeB
     ASSERT_TRUE(library.ready);
     library.show("\\Local\\Pads");
     library.rig.format = 0;
+    // The tag texts name tags of the catalogue: the saved preset is shown with its row's tags afterwards.
+    const std::map<std::string, std::string> tagTexts{
+        {"MetaCat", "Echo:Slapback"}, {"MetaF", "Keys"}, {"MetaCha", "Warm"}};
+    for (const auto& [meta, text] : tagTexts)
+        library.rig.coreTexts[meta] = text;
     EXPECT_TRUE(library.saveNamed("Host"));
     EXPECT_EQ(contentOf(library.local("Pads/Host.fxp")), "native MetaA= MetaH=");
     for (const char* meta : {"MetaCat", "MetaF", "MetaCha", "MetaB", "MetaA", "MetaD", "MetaH"})
-        EXPECT_EQ(library.rig.coreTexts[meta], std::string("old ") + meta);
+        EXPECT_EQ(library.rig.coreTexts[meta],
+                  tagTexts.contains(meta) ? tagTexts.at(meta) : std::string("old ") + meta);
     EXPECT_EQ(library.list->getCurrentPresetExtension(), ".fxp");
 
     // ".repatch" and an editor without a host format write nothing, and the user is told why.
@@ -629,6 +636,92 @@ TEST(ModulePresetListSave, AnNksFileHoldsTheSoundInformationPagesAndTheNamedStat
     EXPECT_EQ(library.rig.coreTexts["PFold"], "\\Local\\Pads");
     EXPECT_EQ(library.rig.coreTexts["DFold"], "\\Local");
     EXPECT_EQ(library.rig.coreValues["0Instnc"], 0.0f);
+}
+
+// ---- Tags
+
+int64_t tagNamed(const AM_Tags::Description& catalogue, const std::string& name) {
+    for (const auto& group : catalogue.groups)
+        for (const AM_Tags::Tag& tag : group->tags)
+            if (tag.name == name) return tag.tagID;
+    throw std::runtime_error("no tag " + name);
+}
+
+// The row's tags, without its favourite mark.
+std::vector<int64_t> tagsOfRow(AM_Presets::DatabaseImpl& impl, int64_t presetId) {
+    const int64_t marks =
+        impl.tagCatalogue().findGroupByName("Favourites", AM_Tags::compareExactly)->tagGroupID;
+    std::vector<int64_t> held;
+    for (const auto& [group, tags] : impl.presetRows().getPresetMeta(presetId).tags)
+        if (group != marks) held.insert(held.end(), tags.begin(), tags.end());
+    std::sort(held.begin(), held.end());
+    return held;
+}
+
+// The engine's own file keeps no tags (a host format's file) or those of its texts (the rig's state has
+// none at all): the saved preset's row gets the tags the pane shows in every format, so that a tag search
+// finds it.
+TEST(ModulePresetListSave, ASavedPresetHasTheTagsThePaneShowsInEveryFormat) {
+    const struct {
+        int32_t format;
+        const char* extension;
+    } formats[] = {{1, ".h2p"}, {0, ".fxp"}, {0, ".vstpreset"}};
+    for (const auto& [format, extension] : formats) {
+        SCOPED_TRACE(extension);
+        SaveLibrary library;
+        ASSERT_TRUE(library.ready);
+        AM_Presets::DatabaseImpl& impl = library.list->getDatabase()->getImpl();
+        const AM_Tags::Description& catalogue = impl.tagCatalogue();
+        const std::vector<int64_t> given{tagNamed(catalogue, "Slapback"), tagNamed(catalogue, "Keys"),
+                                         tagNamed(catalogue, "Warm")};
+        library.show("\\Local\\Pads");
+        library.list->loadPresetFile(library.local("Pads/Pad.h2p"));
+        const int64_t pad = std::stoll(library.idOf("Pad", "\\Local\\Pads"));
+        for (const int64_t tag : given)
+            ASSERT_TRUE(library.list->tags().setPresetTag(pad, tag, 2));
+
+        library.rig.format = format;
+        library.rig.nativeExtension = extension;
+        ASSERT_TRUE(library.saveNamed("Copy"));
+        const std::string id = library.idOf("Copy", "\\Local\\Pads");
+        ASSERT_FALSE(id.empty());
+        EXPECT_EQ(tagsOfRow(impl, std::stoll(id)), given);
+        EXPECT_EQ(library.currentId(), id);
+        EXPECT_EQ(library.rig.coreTexts["MetaF"], catalogue.joinTagNames({given[1]})) << "still shown";
+        EXPECT_EQ(library.sql("SELECT count(*) FROM tagMap WHERE tagID=" + std::to_string(given[1]) + ";"),
+                  "2\n")
+            << "both presets found by the tag";
+    }
+}
+
+// Saved over, a preset's row keeps the tags only the library held and its mark, takes the tags the pane
+// shows, and loses a tag only the old file's header said.
+TEST(ModulePresetListSave, ASaveOverAPresetKeepsTheTagsOnlyTheLibraryHeldAndTheMark) {
+    SaveLibrary library;
+    ASSERT_TRUE(library.ready);
+    AM_Presets::DatabaseImpl& impl = library.list->getDatabase()->getImpl();
+    const AM_Tags::Description& catalogue = impl.tagCatalogue();
+    const int64_t guitar = tagNamed(catalogue, "Guitar");
+    const int64_t keys = tagNamed(catalogue, "Keys");
+    const int64_t drums = tagNamed(catalogue, "Drums");
+    const int64_t pad = std::stoll(library.idOf("Pad", "\\Local\\Pads"));
+    const int64_t deep = std::stoll(library.idOf("Deep", "\\Local\\Bass"));
+    ASSERT_TRUE(library.list->tags().setPresetTag(pad, guitar, 1)) << "into Pad's header";
+    ASSERT_NE(contentOf(library.local("Pads/Pad.h2p")).find("Guitar"), std::string::npos);
+    ASSERT_TRUE(impl.presetRows().addTag(pad, keys)) << "the library's alone";
+    library.list->getDatabase()->setFavouriteMark(pad, 1);
+
+    library.show("\\Local\\Bass");
+    library.list->loadPresetFile(library.local("Bass/Deep.h2p"));
+    ASSERT_TRUE(library.list->tags().setPresetTag(deep, drums, 2));
+    library.show("\\Local\\Pads");
+    ASSERT_TRUE(library.saveNamed("Pad", true));
+    EXPECT_EQ(library.idOf("Pad", "\\Local\\Pads"), std::to_string(pad) + "\n");
+    EXPECT_EQ(tagsOfRow(impl, pad), (std::vector<int64_t>{std::min(keys, drums), std::max(keys, drums)}));
+    EXPECT_EQ(impl.favouriteMarks().markOf(pad), 1);
+    EXPECT_EQ(library.rig.coreTexts["MetaF"],
+              catalogue.joinTagNames({std::min(keys, drums), std::max(keys, drums)}))
+        << "the pane shows the saved preset's row";
 }
 
 TEST(ModulePresetListSave, AModuleListSavesItsModulesStateIntoItsCurrentFolder) {

@@ -72,10 +72,18 @@ TEST(ModulePresetListTags, SettingATagFollowsTheRulesOfItsGroupAndKeepsFileAndMe
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), expected);
         EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), library.rewritten("Tags/p1.h2p"));
+        // A sub-group's tags lie outside its top-level group's own range: the group is found through its
+        // parent.
+        const auto topOf = [&catalogue](int64_t tag) -> const AM_Tags::TagGroup* {
+            const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tag);
+            for (const auto& each : catalogue.groups)
+                if (group->parentID && each->tagGroupID == *group->parentID) return each.get();
+            return group;
+        };
         const auto joined = [&](const AM_Tags::TagGroup& top) {
             std::vector<int64_t> names;
             for (const int64_t tag : step.held)
-                if (catalogue.findTopGroupForTag(tag) == &top) names.push_back(tag);
+                if (topOf(tag) == &top) names.push_back(tag);
             return catalogue.joinTagNames(names);
         };
         EXPECT_EQ(library.rig.coreTexts["MetaCat"], joined(groupNamed(catalogue, "Categories")));
@@ -248,4 +256,74 @@ TEST(ModulePresetListTags, TagsHeldByTheDatabaseOnlySurviveRefreshAndFullRescans
     EXPECT_FALSE(impl.presetRows().hasTag(id(mine), tag)) << "the header changed since says no tag";
     EXPECT_TRUE(impl.presetRows().hasTag(id(shipped), tag));
     EXPECT_TRUE(impl.presetRows().hasTag(id(locked), tag));
+}
+
+// The engine reads a preset's tag texts from its file's header; the tags only the database holds (a
+// shipped preset keeps its bytes) are shown as well whenever the preset becomes current again: clicked in
+// the list, chosen as a file, or named by the host after it loaded the preset itself.
+TEST(ModulePresetListTags, APresetBecomingCurrentShowsTheTagsOfItsHeaderAndOfTheDatabase) {
+    namespace fs = std::filesystem;
+    PresetLibraryRig rig;
+    const fs::path shipped = rig.data / "FactoryPresets/Wendelgram/Bank/Shipped.h2p";
+    const fs::path other = rig.data / "Presets/Wendelgram/Mine/Other.h2p";
+    fs::create_directories(shipped.parent_path());
+    std::ofstream(shipped, std::ios::binary)
+        << "/*@Meta\nAuthor:\n'A'\nFeatures:\n'Guitar'\n*/\n#AM=Wendelgram\n#cm=main\n";
+    rig.writePreset(fs::relative(other, rig.data));
+    // What the engine's reading of each file's header leaves in its texts.
+    const auto engineReads = [&rig](const std::string& features) {
+        rig.coreTexts["MetaCat"] = "";
+        rig.coreTexts["MetaF"] = features;
+        rig.coreTexts["MetaCha"] = "";
+    };
+    engineReads("");
+    rig.duringLoad = [&] { engineReads(rig.journal.back() == "load Shipped.h2p" ? "Guitar" : ""); };
+    std::unique_ptr<ModulePresetList> list = rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
+    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
+    const AM_Tags::Description& catalogue = impl.tagCatalogue();
+    const auto tagNamed = [&catalogue](const char* group, const std::string& tag) {
+        for (const AM_Tags::Tag& each : groupNamed(catalogue, group).tags)
+            if (each.name == tag) return each.tagID;
+        throw std::runtime_error("no tag " + tag);
+    };
+    const int64_t guitar = tagNamed("Features", "Guitar");
+    const int64_t keys = tagNamed("Features", "Keys");
+    const int64_t slapback = tagNamed("Echo", "Slapback");
+    const int64_t warm = tagNamed("Character", "Warm");
+    const int64_t id = impl.presetRows().getPresetID(shipped).value_or(-1);
+    ASSERT_TRUE(impl.presetRows().hasTag(id, guitar)) << "the header's tag";
+    const std::string bytes = MetaLibrary::bytes(shipped);
+
+    list->loadPresetFile(shipped);
+    for (const int64_t tag : {keys, slapback, warm})
+        ASSERT_TRUE(list->tags().setPresetTag(id, tag, 2));
+    ASSERT_EQ(MetaLibrary::bytes(shipped), bytes);
+
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"chosen as a file", [&] { list->loadPresetFile(shipped); }},
+        {"clicked in the list",
+         [&] {
+             list->showFolder(list->getRootFolder()->findFolderByPath("\\Factory\\Bank", false), false);
+             PresetListItem* item = list->findPresetItem(shipped);
+             ASSERT_NE(item, nullptr);
+             list->loadPreset(*item);
+         }},
+        {"named by the host",
+         [&] {
+             engineReads("Guitar");
+             rig.coreTexts["PFold"] = "\\Factory\\Bank";
+             list->setCurrentPreset("Shipped", "h2p");
+         }},
+    };
+    for (const auto& [way, makeCurrent] : ways) {
+        SCOPED_TRACE(way);
+        list->loadPresetFile(other);
+        ASSERT_EQ(rig.coreTexts["MetaF"], "");
+        makeCurrent();
+        ASSERT_EQ(list->getCurrentPresetId(), id);
+        EXPECT_EQ(rig.coreTexts["MetaF"], catalogue.joinTagNames({guitar, keys}));
+        EXPECT_EQ(rig.coreTexts["MetaCat"], catalogue.joinTagNames({slapback}));
+        EXPECT_EQ(rig.coreTexts["MetaCha"], catalogue.joinTagNames({warm}));
+    }
 }
