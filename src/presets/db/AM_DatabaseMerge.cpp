@@ -294,8 +294,9 @@ void DatabaseMerge::mergePending() {
     } else if (!pending.empty()) {
         startRead();
     }
-    if (hasPending() || !std::exchange(changed, false)) return;
-    database.notifyPresetsChanged();
+    if (hasPending()) return;
+    publishNotice();
+    if (std::exchange(changed, false)) database.notifyPresetsChanged();
 }
 
 void DatabaseMerge::startRead() {
@@ -420,9 +421,15 @@ void DatabaseMerge::putOff(const fs::path& older, const std::string& reason) {
 }
 
 void DatabaseMerge::addNotice(const std::string& text) {
+    if (!collected.empty()) collected += "\n\n";
+    collected += text;
+}
+
+void DatabaseMerge::publishNotice() {
+    if (collected.empty()) return;
     const std::lock_guard<std::mutex> guard(noticeMutex);
     if (!userNotice.empty()) userNotice += "\n\n";
-    userNotice += text;
+    userNotice += std::exchange(collected, std::string());
 }
 
 std::string DatabaseMerge::takeUserNotice() {

@@ -61,7 +61,8 @@ public:
     // cannot be written (a full disk) is left as it is and tried again at the next open; the user is told
     // once. [GUI thread] Holder only.
     void mergePending();
-    // What the merges have to tell the user, handed out once; empty when there is nothing. [any thread]
+    // What the merges have to tell the user once all of them ended, handed out once; empty when there is
+    // nothing. [any thread]
     std::string takeUserNotice();
 
     // The work one tick gives to writing; the slice ends at the first preset after it.
@@ -88,7 +89,10 @@ private:
     void setAsideUnreadable(const std::filesystem::path& older, const std::string& reason);
     // Leaves the older file for the next open and tells why, once.
     void putOff(const std::filesystem::path& older, const std::string& reason);
+    // Notes `text` for the user, who is told once every merge of this open ended: one message, not one a
+    // file.
     void addNotice(const std::string& text);
+    void publishNotice();
 
     DatabaseImpl& database;
     std::optional<std::filesystem::file_time_type> lastChangedAtOpen;
@@ -99,6 +103,7 @@ private:
     std::optional<Writing> writing;
     bool changed = false; // a merge of this open wrote marks or tags
     std::atomic<bool> stopReading{false};
+    std::string collected; // GUI thread only
     std::mutex noticeMutex;
     std::string userNotice; // under noticeMutex
 };
