@@ -335,14 +335,16 @@ void DatabaseMerge::takeRead() {
 
 void DatabaseMerge::writeSlice() {
     Writing& merge = *writing;
-    const auto end = std::chrono::steady_clock::now() + kSliceTime;
     try {
         AM_Sqlite::Transaction transaction(database.writeConnection(),
                                            AM_Sqlite::Transaction::Kind::immediate);
         MergeWriter writer(database.writeConnection(), database.tagCatalogue(), merge.olderIsNewer,
                            merge.outcome);
-        while (merge.next < merge.content.presets.size() && std::chrono::steady_clock::now() < end)
-            writer.merge(merge.content.presets[merge.next++]);
+        // From the moment the write lock is held, and one preset at least: a slow BEGIN still moves on.
+        const auto end = std::chrono::steady_clock::now() + kSliceTime;
+        do {
+            if (merge.next < merge.content.presets.size()) writer.merge(merge.content.presets[merge.next++]);
+        } while (merge.next < merge.content.presets.size() && std::chrono::steady_clock::now() < end);
         transaction.commit();
     } catch (const std::exception& failure) {
         const std::filesystem::path older = merge.older;
