@@ -115,7 +115,7 @@ wendelgram_layer(presets/db                       USES presets/files            
                                                           AM_PresetDatabaseImpl.h AM_DatabaseFavourites.h
                                                           AM_DatabaseChanges.h
                                                           AM_DatabaseFileEvents.h AM_DatabaseHeaderReader.h
-                                                          AM_DatabaseIncremental.h AM_DatabaseMerge.h
+                                                          AM_DatabaseIncremental.h AM_DatabaseMerge.h AM_OlderDatabase.h
                                                           AM_DatabaseRecovery.h AM_DatabaseRows.h
                                                           AM_DatabaseScan.h AM_DatabaseGlobals.h
                                                           AM_DatabaseSchema.h AM_DatabaseServices.h

@@ -110,8 +110,9 @@ bool isUserContentUsable(const std::filesystem::path& user);
 // lookup goes on with it. Nothing happens for a data folder the user may not change. Two processes carrying
 // the same folder take turns.
 void carryOverUserContent(const std::filesystem::path& data, const std::filesystem::path& user);
-// The databases the carry-over set aside beside `database` because another one had its name: the regular
-// files named like it with " (2)", " (3)" and so on before the extension, in the order of their numbers.
+// The databases the carry-over set aside beside `database` because another one had its name: the entries
+// but folders named like it with " (2)", " (3)" and so on before the extension, in the order of their
+// numbers (a link or a pipe among them is the reader's to refuse).
 // Each keeps its journal files beside it under its own name. [any thread]
 std::vector<std::filesystem::path> carriedBeside(const std::filesystem::path& database);
 // The preferences and MIDI assignment files of the Support folder: where an older install's file meets one

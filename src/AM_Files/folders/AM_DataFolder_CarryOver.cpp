@@ -564,7 +564,9 @@ std::vector<fs::path> carriedBeside(const fs::path& database) {
     for (fs::directory_iterator entry(database.parent_path(), error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code statusError;
-        if (!fs::is_regular_file(entry->symlink_status(statusError))) continue;
+        // Whatever else lies under such a name (a link, a pipe) is listed too: the merge refuses it and
+        // says so, where passing it over would leave it unmentioned at every start.
+        if (fs::is_directory(entry->symlink_status(statusError))) continue;
         if (const auto n = candidateNumber(database.filename(), entry->path().filename().string()))
             found.emplace(*n, entry->path());
     }

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -137,32 +138,33 @@ bool DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t p
     if (group == nullptr || group->tags.empty()) return false;
     if (index >= static_cast<int>(group->tags.size())) return false;
     try {
+        // The look and the change under one write lock: another process (or the merge of an older
+        // database) marking the preset between the two would otherwise leave it two marks. A caller's
+        // own transaction is that lock already.
+        std::optional<AM_Sqlite::Transaction> own;
+        if (!AM_Sqlite::inTransaction(on)) own.emplace(on, AM_Sqlite::Transaction::Kind::immediate);
         AM_Sqlite::Statement current(
-            on, "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
+            on, "SELECT 1 FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ? LIMIT 1;");
         current.bindInt64(1, presetID);
         current.bindInt64(2, group->lowTagID);
         current.bindInt64(3, group->highTagID);
         const bool marked = current.step() == SQLITE_ROW;
-        const std::int64_t currentMark = marked ? current.columnInt64(0) : 0;
         if (!marked && index < 0) return true;
-        if (!marked) {
+        // Every mark of the preset goes, so that one set twice by an earlier version's race is mended too.
+        AM_Sqlite::Statement remove(
+            on, "DELETE FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
+        remove.bindInt64(1, presetID);
+        remove.bindInt64(2, group->lowTagID);
+        remove.bindInt64(3, group->highTagID);
+        remove.step();
+        if (index >= 0) {
             AM_Sqlite::Statement insert(on, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
             insert.bindInt64(1, presetID);
             insert.bindInt64(2, group->tags[static_cast<std::size_t>(index)].tagID);
             insert.step();
-        } else if (index < 0) {
-            AM_Sqlite::Statement remove(on, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
-            remove.bindInt64(1, presetID);
-            remove.bindInt64(2, currentMark);
-            remove.step();
-        } else {
-            AM_Sqlite::Statement update(on, "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
-            update.bindInt64(1, group->tags[static_cast<std::size_t>(index)].tagID);
-            update.bindInt64(2, presetID);
-            update.bindInt64(3, currentMark);
-            update.step();
         }
         AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
+        if (own) own->commit();
         uses.globals.announceChangeOf(on);
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {

@@ -61,7 +61,10 @@ public:
     void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const;
 
     // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it; raises "dbcc".
-    // False, logged, when the mark could not be written or `index` names no mark.
+    // The look at the mark it has and the change are one write transaction (BEGIN IMMEDIATE, or the
+    // caller's own), so that another process marking the preset at once leaves it one mark. False, logged,
+    // when the mark could not be written or `index` names no mark. [GUI thread] Or the thread that owns
+    // `on`.
     bool setMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
     std::optional<std::int64_t> markOf(std::int64_t presetID);
     // Removes the marks listed (else every favourite mark, never junk) from every preset. [GUI thread]

@@ -16,6 +16,7 @@
 #include "platform/posix/FileAccess.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_SearchList.h"
 
 namespace AM_Presets {
 
@@ -23,19 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An older file is read whole into memory before anything is written; a real one is far smaller.
-constexpr std::uintmax_t kMaxOlderBytes = std::uintmax_t{1} << 30;
-constexpr std::int64_t kMaxOlderRows = 4'000'000;
-constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+using AM_Sqlite::kJournalSuffixes;
 constexpr int kMaxAsideNames = 1000;
 // Marks are the tag numbers from 0 ("Junk").
 constexpr std::int64_t kNoMark = -1;
-
-// A file that is no preset database of ours, or that is damaged: it is set aside, not tried again.
-class Unreadable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Failures that say the file is busy or out of reach now, not that it is bad.
 bool isPassing(const AM_Sqlite::sqlite_exception& failure) {
@@ -46,41 +38,9 @@ bool isPassing(const AM_Sqlite::sqlite_exception& failure) {
            dynamic_cast<const AM_Sqlite::exceptions::nomem*>(&failure) != nullptr;
 }
 
-// Opened for writing too (never created): SQLite then replays the file's journal into it when it is read
-// and folds its write-ahead log into it when it is closed, so the file set aside afterwards is whole on its
-// own. The file is not trusted: its schema runs no function that has an effect, and no statement may damage
-// it on purpose.
-AM_Sqlite::Connection openOlder(const fs::path& file) {
-    sqlite3* handle = nullptr;
-    const int result =
-        sqlite3_open_v2(file.string().c_str(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX, nullptr);
-    AM_Sqlite::Connection connection(handle, [](sqlite3* db) { sqlite3_close_v2(db); });
-    if (result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    AM_Sqlite::setBusyTimeout(connection, 1000);
-    return connection;
-}
-
-// SQLite's names compare without regard to ASCII case.
-std::string lowerCase(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name;
-}
-
-// Whether the file holds the table `table` (a table, not a view) with every column named.
-bool hasTable(const AM_Sqlite::Connection& on, const char* table,
-              std::initializer_list<const char*> columns) {
-    AM_Sqlite::Statement kind(on, "SELECT type FROM main.sqlite_master WHERE name=? COLLATE NOCASE;");
-    kind.bindText(1, table);
-    if (kind.step() != SQLITE_ROW || kind.columnText(0) != "table") return false;
-    std::set<std::string> present;
-    AM_Sqlite::Statement info(on, std::string("PRAGMA main.table_info(") + table + ");");
-    while (info.step() == SQLITE_ROW)
-        present.insert(lowerCase(info.columnText(1)));
-    return std::all_of(columns.begin(), columns.end(),
-                       [&](const char* column) { return present.count(lowerCase(column)) != 0; });
+void rewindStatement(AM_Sqlite::Statement& statement) {
+    sqlite3_reset(statement.handle());
+    sqlite3_clear_bindings(statement.handle());
 }
 
 std::string journalOf(const fs::path& file, const char* suffix) {
@@ -128,58 +88,15 @@ std::optional<fs::path> setOlderAside(const fs::path& file, const std::string& s
     return aside;
 }
 
-// One preset of the older file with its marks and tags, as that file keeps them.
-struct OlderPreset {
-    std::string path;
-    std::string name;
-    std::int64_t format = 0;
-    std::vector<std::int64_t> tags;
-};
-
-// The marked and tagged presets of the older file; throws what the read of it met.
-std::vector<OlderPreset> readOlder(const fs::path& older) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(older, error);
-    if (error) throw std::system_error(error, "cannot read " + older.string());
-    if (size > kMaxOlderBytes) throw Unreadable("it is larger than any preset database");
-    const AM_Sqlite::Connection on = openOlder(older);
-    if (!hasTable(on, "presets", {"presetID", "name", "format", "path"}) ||
-        !hasTable(on, "tagMap", {"presetID", "tagID"}))
-        throw Unreadable("it holds no presets and marks of ours");
-    AM_Sqlite::Statement rows(on,
-                              "SELECT p.presetID, p.path, p.name, p.format, m.tagID FROM main.tagMap m "
-                              "JOIN main.presets p ON p.presetID = m.presetID ORDER BY p.presetID, m.tagID "
-                              "LIMIT ?;");
-    rows.bindInt64(1, kMaxOlderRows + 1);
-    std::vector<OlderPreset> presets;
-    std::optional<std::int64_t> current;
-    std::int64_t count = 0;
-    while (rows.step() == SQLITE_ROW) {
-        if (++count > kMaxOlderRows) throw Unreadable("it holds more marks and tags than any library");
-        if (rows.columnInt64(0) != current) {
-            current = rows.columnInt64(0);
-            presets.push_back({rows.columnText(1), rows.columnText(2), rows.columnInt64(3), {}});
-        }
-        presets.back().tags.push_back(rows.columnInt64(4));
-    }
-    return presets;
-}
-
-// What one merge wrote and what it left out.
-struct Outcome {
-    int marksAdded = 0;
-    int tagsAdded = 0;
-    int differentMarks = 0; // presets both files mark, each otherwise
-    int leftOut = 0;        // marks and tags of presets the library lacks, unknown here or over the limit
-};
-
-// The writes of one merge, inside the caller's transaction on `on`: each older preset's marks and tags
-// given to the preset of the same folder, name and type. Throws the SQLite exception of a failure.
+// The writes of one slice of a merge, inside the caller's transaction on `on`: each older preset's marks
+// and tags given to the preset of the same folder, name and type, counted into `outcome`. Throws the SQLite
+// exception of a failure.
 class MergeWriter {
 public:
-    MergeWriter(const AM_Sqlite::Connection& on, const AM_Tags::Description& catalogue, bool olderIsNewer)
-        : catalogue(catalogue), marks(catalogue.findGroupByName("Favourites", AM_Tags::compareExactly)),
-          olderIsNewer(olderIsNewer),
+    MergeWriter(const AM_Sqlite::Connection& on, const AM_Tags::Description& catalogue, bool olderIsNewer,
+                MergeOutcome& outcome)
+        : outcome(outcome), catalogue(catalogue),
+          marks(catalogue.findGroupByName("Favourites", AM_Tags::compareExactly)), olderIsNewer(olderIsNewer),
           find(on, "SELECT presetID FROM main.presets WHERE path=? AND name=? AND format=?;"),
           tagsOf(on, "SELECT tagID FROM main.tagMap WHERE presetID=?;"),
           insert(on, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);"),
@@ -206,7 +123,7 @@ public:
         }
     }
 
-    Outcome outcome;
+    MergeOutcome& outcome;
 
 private:
     bool isMark(std::int64_t tag) const { return marks != nullptr && marks->findTag(tag) != nullptr; }
@@ -221,7 +138,7 @@ private:
         find.bindInt64(3, preset.format);
         const std::optional<std::int64_t> id =
             find.step() == SQLITE_ROW ? std::optional<std::int64_t>(find.columnInt64(0)) : std::nullopt;
-        rewind(find);
+        rewindStatement(find);
         return id;
     }
 
@@ -230,7 +147,7 @@ private:
         tagsOf.bindInt64(1, id);
         while (tagsOf.step() == SQLITE_ROW)
             held.insert(tagsOf.columnInt64(0));
-        rewind(tagsOf);
+        rewindStatement(tagsOf);
         return held;
     }
 
@@ -261,16 +178,12 @@ private:
         ++outcome.tagsAdded;
     }
 
-    static void rewind(AM_Sqlite::Statement& statement) {
-        sqlite3_reset(statement.handle());
-        sqlite3_clear_bindings(statement.handle());
-    }
     static void run(AM_Sqlite::Statement& statement, std::initializer_list<std::int64_t> values) {
         int index = 0;
         for (const std::int64_t value : values)
             statement.bindInt64(++index, value);
         statement.step();
-        rewind(statement);
+        rewindStatement(statement);
     }
 
     const AM_Tags::Description& catalogue;
@@ -282,18 +195,53 @@ private:
     AM_Sqlite::Statement replace;
 };
 
-Outcome writeMerge(const AM_Sqlite::Connection& on, const AM_Tags::Description& catalogue,
-                   const std::vector<OlderPreset>& presets, bool olderIsNewer) {
-    AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
-    MergeWriter writer(on, catalogue, olderIsNewer);
-    for (const OlderPreset& preset : presets)
-        writer.merge(preset);
-    transaction.commit();
-    return writer.outcome;
+// Whether the library holds the table `table` (created at its open, when it could write).
+bool tableHolds(const AM_Sqlite::Connection& on, const char* table) {
+    AM_Sqlite::Statement kind(on, "SELECT 1 FROM main.sqlite_master WHERE type='table' AND name=?;");
+    kind.bindText(1, table);
+    return kind.step() == SQLITE_ROW;
+}
+
+// Adds to the library's search table `table` each of `searches` it holds no search of the same name and
+// typed text of; answers how many. Inside the caller's transaction.
+int addSearches(const AM_Sqlite::Connection& on, const char* table,
+                const std::vector<OlderSearch>& searches) {
+    if (searches.empty() || !tableHolds(on, table)) return 0;
+    const std::string name = std::string("main.") + table;
+    AM_Sqlite::Statement held(on,
+                              "SELECT 1 FROM " + name +
+                                  " WHERE coalesce(name,'') = ? AND coalesce(userInput,'') = ? AND "
+                                  "coalesce(searchString,'') = ? AND coalesce(tagsIncluded,'') = ? LIMIT 1;");
+    AM_Sqlite::Statement insert(on,
+                                "INSERT INTO " + name +
+                                    "(ID, created, name, searchString, searchPath, tagsIncluded, "
+                                    "tagsExcluded, allInGroup, userInput) SELECT coalesce(max(ID), -1) + 1, "
+                                    "?, ?, ?, ?, ?, ?, ?, ? FROM " +
+                                    name + ";");
+    int added = 0;
+    for (const OlderSearch& search : searches) {
+        held.bindTextAsIs(1, search.name);
+        held.bindTextAsIs(2, search.userInput);
+        held.bindTextAsIs(3, search.searchString);
+        held.bindTextAsIs(4, search.tagsIncluded);
+        const bool known = held.step() == SQLITE_ROW;
+        rewindStatement(held);
+        if (known) continue;
+        insert.bindInt64(1, search.created);
+        int index = 1;
+        for (const std::string* text :
+             {&search.name, &search.searchString, &search.searchPath, &search.tagsIncluded,
+              &search.tagsExcluded, &search.allInGroup, &search.userInput})
+            insert.bindText(++index, *text);
+        insert.step();
+        rewindStatement(insert);
+        ++added;
+    }
+    return added;
 }
 
 std::string mergedText(const fs::path& older, const fs::path& into, const std::optional<fs::path>& aside,
-                       const Outcome& outcome, bool olderIsNewer) {
+                       const MergeOutcome& outcome, bool olderIsNewer) {
     std::string text =
         fmt::format("The favourites and tags of an older preset database, {}, were merged into "
                     "your preset database, {}: {} marks and {} tags added.",
@@ -306,6 +254,9 @@ std::string mergedText(const fs::path& older, const fs::path& into, const std::o
         text += fmt::format(" {} marks and tags were not taken over: their presets are not in your library, "
                             "their tags are unknown here, or a preset would hold too many.",
                             outcome.leftOut);
+    if (outcome.searchesAdded > 0)
+        text +=
+            fmt::format(" {} saved searches and searches of the history were added.", outcome.searchesAdded);
     if (aside) text += " The older database was kept as \"" + aside->filename().string() + "\".";
     return text;
 }
@@ -326,72 +277,161 @@ DatabaseMerge::DatabaseMerge(DatabaseImpl& database, const fs::path& databasePat
     : database(database), lastChangedAtOpen(databaseLastChange(databasePath)) {}
 
 void DatabaseMerge::findPending() {
-    if (database.databaseFilePath() == ":memory:") return;
+    if (database.databaseFilePath() == ":memory:" || hasPending()) return;
     pending = AM_DataFolder::carriedBeside(database.databaseFilePath());
 }
 
-void DatabaseMerge::mergePending() {
-    bool changed = false;
-    for (const fs::path& older : std::exchange(pending, {}))
-        changed = mergeOne(older) == Result::merged || changed;
-    if (!changed) return;
-    database.notifyPresetsChanged();
+DatabaseMerge::~DatabaseMerge() {
+    stopReading = true;
+    if (reading.valid()) reading.wait();
 }
 
-DatabaseMerge::Result DatabaseMerge::mergeOne(const fs::path& older) {
-    // Before the file is opened, which folds its log into it.
-    const std::optional<fs::file_time_type> olderChanged = databaseLastChange(older);
-    if (!olderChanged) return Result::later;
-    std::vector<OlderPreset> presets;
+void DatabaseMerge::mergePending() {
+    if (writing) {
+        writeSlice();
+    } else if (reading.valid()) {
+        takeRead();
+    } else if (!pending.empty()) {
+        startRead();
+    }
+    if (hasPending()) return;
+    publishNotice();
+    if (std::exchange(changed, false)) database.notifyPresetsChanged();
+}
+
+void DatabaseMerge::startRead() {
+    readFile = pending.front();
+    pending.erase(pending.begin());
+    // Before the file is read: the time its own writer gave it.
+    readFileChanged = databaseLastChange(readFile);
+    // Gone since the open noted it; a link that leads nowhere is the reader's to refuse.
+    if (!readFileChanged && !anythingAt(readFile)) return;
+    reading = std::async(std::launch::async,
+                         [file = readFile, &stop = stopReading] { return readOlderDatabase(file, stop); });
+}
+
+void DatabaseMerge::takeRead() {
+    if (reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    OlderContent content;
     try {
-        presets = readOlder(older);
-    } catch (const Unreadable& failure) {
-        return setAsideUnreadable(older, failure.what());
+        content = reading.get();
+    } catch (const OlderDatabaseUnreadable& failure) {
+        setAsideUnreadable(readFile, failure.what());
+        return;
     } catch (const AM_Sqlite::sqlite_exception& failure) {
-        if (!isPassing(failure)) return setAsideUnreadable(older, failure.what());
-        AM_STD::debugPrintf("ERROR: the older preset database %s cannot be read now, tried again at the next "
-                            "start - %s",
-                            older, failure.what());
-        return Result::later;
+        if (isPassing(failure))
+            putOff(readFile, failure.what());
+        else
+            setAsideUnreadable(readFile, failure.what());
+        return;
     } catch (const std::exception& failure) {
-        AM_STD::debugPrintf("ERROR: the older preset database %s cannot be read now, tried again at the next "
-                            "start - %s",
-                            older, failure.what());
-        return Result::later;
+        putOff(readFile, failure.what());
+        return;
     }
     // As the carry-over weighs two settings files: the newer wins, and a tie keeps what the library has.
-    const bool olderIsNewer = lastChangedAtOpen && *lastChangedAtOpen < *olderChanged;
-    Outcome outcome;
-    try {
-        outcome = writeMerge(database.writeConnection(), database.tagCatalogue(), presets, olderIsNewer);
-    } catch (const std::exception& failure) {
-        AM_STD::debugPrintf("ERROR: the older preset database %s could not be merged into %s, tried again at "
-                            "the next start - %s",
-                            older, database.databaseFilePath(), failure.what());
-        return Result::later;
-    }
-    if (outcome.marksAdded + outcome.tagsAdded + outcome.differentMarks > 0) database.bumpChangeCounter();
-    const std::string text = mergedText(older, database.databaseFilePath(), setOlderAside(older, ".merged"),
-                                        outcome, olderIsNewer);
-    AM_STD::debugPrintf("%s", text);
-    addNotice(text);
-    return Result::merged;
+    const bool olderIsNewer = lastChangedAtOpen && readFileChanged && *lastChangedAtOpen < *readFileChanged;
+    writing = Writing{readFile, std::move(content), 0, olderIsNewer, {}};
 }
 
-DatabaseMerge::Result DatabaseMerge::setAsideUnreadable(const fs::path& older, const std::string& reason) {
+void DatabaseMerge::writeSlice() {
+    Writing& merge = *writing;
+    try {
+        AM_Sqlite::Transaction transaction(database.writeConnection(),
+                                           AM_Sqlite::Transaction::Kind::immediate);
+        MergeWriter writer(database.writeConnection(), database.tagCatalogue(), merge.olderIsNewer,
+                           merge.outcome);
+        // From the moment the write lock is held, and one preset at least: a slow BEGIN still moves on.
+        const auto end = std::chrono::steady_clock::now() + kSliceTime;
+        do {
+            if (merge.next < merge.content.presets.size()) writer.merge(merge.content.presets[merge.next++]);
+        } while (merge.next < merge.content.presets.size() && std::chrono::steady_clock::now() < end);
+        transaction.commit();
+    } catch (const std::exception& failure) {
+        const std::filesystem::path older = merge.older;
+        writing.reset();
+        putOff(older, "it could not be merged into " + database.databaseFilePath().string() + " - " +
+                          failure.what());
+        return;
+    }
+    if (merge.next == merge.content.presets.size() && writeSearches(merge)) finishMerge();
+}
+
+bool DatabaseMerge::writeSearches(Writing& merge) {
+    const AM_Sqlite::Connection& on = database.writeConnection();
+    try {
+        AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
+        merge.outcome.searchesAdded = addSearches(on, "savedSearches", merge.content.saved);
+        // The history keeps its newest searches: what it holds afterwards counts, not what was added (each
+        // added search gets a number above those held).
+        if (tableHolds(on, "searchHistory")) {
+            const std::int64_t lastHeld =
+                AM_Sqlite::queryInt64(on, "SELECT coalesce(max(ID), -1) FROM main.searchHistory;");
+            if (addSearches(on, "searchHistory", merge.content.history) > 0) {
+                AM_Sqlite::execute(
+                    on, fmt::format("DELETE FROM main.searchHistory WHERE ID NOT IN (SELECT ID "
+                                    "FROM main.searchHistory ORDER BY created DESC, ID DESC LIMIT {});",
+                                    SearchHistory::kMaximumItems));
+                merge.outcome.searchesAdded += static_cast<int>(
+                    AM_Sqlite::queryInt64(on, "SELECT count(*) FROM main.searchHistory WHERE ID > " +
+                                                  std::to_string(lastHeld) + ";"));
+            }
+        }
+        transaction.commit();
+    } catch (const std::exception& failure) {
+        const std::filesystem::path older = merge.older;
+        writing.reset();
+        putOff(older, "its searches could not be merged into " + database.databaseFilePath().string() +
+                          " - " + failure.what());
+        return false;
+    }
+    return true;
+}
+
+void DatabaseMerge::finishMerge() {
+    const Writing merge = std::move(*writing);
+    writing.reset();
+    const MergeOutcome& outcome = merge.outcome;
+    if (outcome.searchesAdded > 0) {
+        database.reloadSearchLists();
+        database.notifySearchesChanged();
+    }
+    if (outcome.marksAdded + outcome.tagsAdded + outcome.differentMarks + outcome.searchesAdded > 0) {
+        database.bumpChangeCounter();
+        changed = true;
+    }
+    const std::string text = mergedText(merge.older, database.databaseFilePath(),
+                                        setOlderAside(merge.older, ".merged"), outcome, merge.olderIsNewer);
+    AM_STD::debugPrintf("%s", text);
+    addNotice(text);
+}
+
+void DatabaseMerge::setAsideUnreadable(const fs::path& older, const std::string& reason) {
     const std::optional<fs::path> aside = setOlderAside(older, ".unreadable");
     std::string text = "An older preset database, " + older.string() + ", could not be read (" + reason +
                        "): none of its favourites and tags were merged into your preset database.";
     if (aside) text += " It was set aside as \"" + aside->filename().string() + "\".";
     AM_STD::debugPrintf("ERROR: %s", text);
     addNotice(text);
-    return Result::unreadable;
+}
+
+void DatabaseMerge::putOff(const fs::path& older, const std::string& reason) {
+    const std::string text = "The favourites and tags of an older preset database, " + older.string() +
+                             ", could not be merged into your preset database now (" + reason +
+                             "); they will be merged at the next start.";
+    AM_STD::debugPrintf("ERROR: %s", text);
+    addNotice(text);
 }
 
 void DatabaseMerge::addNotice(const std::string& text) {
+    if (!collected.empty()) collected += "\n\n";
+    collected += text;
+}
+
+void DatabaseMerge::publishNotice() {
+    if (collected.empty()) return;
     const std::lock_guard<std::mutex> guard(noticeMutex);
     if (!userNotice.empty()) userNotice += "\n\n";
-    userNotice += text;
+    userNotice += std::exchange(collected, std::string());
 }
 
 std::string DatabaseMerge::takeUserNotice() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -142,6 +143,11 @@ public:
     // What the merge of older databases set aside beside the file (see DatabaseMerge) has to tell the user,
     // handed out once; empty when there is nothing. [any thread]
     std::string takeCarriedNotice() { return carried.takeUserNotice(); }
+    // Whether an older database set aside beside the file waits for its merge or is being merged; the
+    // ticks go on with it. [GUI thread]
+    bool isMergingCarried() const { return carried.hasPending(); }
+    // Looks again for older databases set aside beside the file, as the holder's open does. [GUI thread]
+    void findCarriedDatabases() { carried.findPending(); }
     // Whether an update of the index failed (a scan whose rows could not be written) since the last call:
     // each failure is handed out once. [any thread]
     bool takeUpdateFailure() { return scanner.takeUpdateFailure(); }
@@ -188,8 +194,18 @@ public:
     // so, no scan and no damage to rebuild. [GUI thread]
     bool isSettled() const {
         return state.load() == DatabaseState::ready && lastBroadcastState == DatabaseState::ready &&
-               !isScanRunning() && !recovery.isDamaged();
+               !isScanRunning() && !recovery.isDamaged() && toIndex.empty() && !carried.hasPending();
     }
+    // Files written into the library's folders (the presets of a dropped archive), indexed by the ticks a
+    // batch at a time whatever becomes of the list that received them: a batch waits while the index is not
+    // ready or a scan runs, and a file the index knows already keeps its ID and marks. Tells no delegate:
+    // the list that queued them makes its tree again once none waits. [GUI thread]
+    void queueFilesToIndex(const std::vector<std::filesystem::path>& files);
+    // How many queued files wait for their batch. [GUI thread]
+    std::size_t filesWaitingToIndex() const { return toIndex.size(); }
+    // How many queued files one tick indexes at most, in one transaction: a commit waits for the disk, and a
+    // tick stays within a few tens of milliseconds.
+    static constexpr std::size_t kQueuedFilesPerTick = 50;
     // Whether a tick followed rows another object of the file wrote (once); the tick has told the delegates.
     // [GUI thread]
     bool takeForeignChange() { return std::exchange(foreignChangeFollowed, false); }
@@ -292,6 +308,8 @@ private:
     void announceFollowedChange();
     // The holder's merge of the older databases noted at open, once the index is ready and no scan runs.
     void mergeCarriedDatabases();
+    // The next batch of queueFilesToIndex's files, once the index is ready and no scan runs.
+    void indexQueuedFiles();
     void tellFolderCacheChanged() override;
     void tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell);
 
@@ -300,6 +318,7 @@ private:
     // The older databases the carry-over set aside beside the file, merged into it once it is complete.
     // Made before the connection, so that it sees when the file was changed last before this object.
     DatabaseMerge carried{*this, databasePath};
+    std::deque<std::filesystem::path> toIndex; // GUI thread only
     // The turns at the write lock: `connection` waits through them, and an installation lets it in between
     // its transactions. Declared before the connection, which its handlers point to it.
     AM_Sqlite::WriteTurns writeTurns;

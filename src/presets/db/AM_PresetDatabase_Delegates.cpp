@@ -30,6 +30,7 @@ bool DatabaseImpl::onTimer() {
         state = DatabaseState::ready;
     }
     if (state.load() == lastBroadcastState) {
+        indexQueuedFiles();
         mergeCarriedDatabases();
         return true;
     }
@@ -51,6 +52,28 @@ bool DatabaseImpl::onTimer() {
 void DatabaseImpl::mergeCarriedDatabases() {
     if (!lockHeld || !carried.hasPending() || state.load() != DatabaseState::ready || isScanRunning()) return;
     carried.mergePending();
+}
+
+void DatabaseImpl::queueFilesToIndex(const std::vector<std::filesystem::path>& files) {
+    toIndex.insert(toIndex.end(), files.begin(), files.end());
+}
+
+void DatabaseImpl::indexQueuedFiles() {
+    if (toIndex.empty() || state.load() != DatabaseState::ready || isScanRunning()) return;
+    std::vector<std::filesystem::path> added;
+    for (std::size_t n = 0; n < kQueuedFilesPerTick && !toIndex.empty(); ++n) {
+        std::filesystem::path file = std::move(toIndex.front());
+        toIndex.pop_front();
+        // A file the index knows already (a watcher's event was quicker) keeps its ID and marks.
+        if (const std::optional<std::int64_t> known = rows.getPresetID(file)) {
+            rows.deletePreset(*known, true);
+            rows.addPresetFile(file, *known);
+        } else {
+            added.push_back(std::move(file));
+        }
+    }
+    // One transaction for the batch: a commit waits for the disk, per file most of the time.
+    if (!added.empty()) rows.addPresetFiles(added);
 }
 
 void DatabaseImpl::followForeignChanges() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -93,7 +94,46 @@ Connection adopt(sqlite3* handle, int result) {
     return connection;
 }
 
+// What the entry at `name` is, as words, when it is something SQLite may not open; empty for a plain file
+// or nothing.
+std::string refusalOfName(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(name, error).type();
+    switch (type) {
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::regular:
+        return {};
+    case std::filesystem::file_type::symlink:
+        return "is a symbolic link";
+    case std::filesystem::file_type::directory:
+        return "is a folder";
+    case std::filesystem::file_type::none:
+        return "cannot be looked at - " + error.message();
+    default:
+        return "is not a plain file (a pipe, a device or a socket)";
+    }
+}
+
+void refuseUnsafeFiles(const std::filesystem::path& path) {
+    const std::string refusal = refusalOfDatabaseFiles(path);
+    if (!refusal.empty()) throw exceptions::cantopen(path.string() + " " + refusal);
+}
+
 } // namespace
+
+std::string refusalOfDatabaseFiles(const std::filesystem::path& path) {
+    const std::string file = path.string();
+    if (file.empty() || file == ":memory:") return {};
+    if (std::string refusal = refusalOfName(file); !refusal.empty()) return refusal;
+    for (const char* suffix : kJournalSuffixes) {
+        const std::string journal = file + suffix;
+        const std::string refusal = refusalOfName(journal);
+        if (!refusal.empty())
+            return "cannot be opened: \"" + std::filesystem::path(journal).filename().string() + "\" " +
+                   refusal;
+    }
+    return {};
+}
 
 void countStatements() {
     statementCounting = true;
@@ -111,6 +151,7 @@ void throwForResultCode(int code) {
 }
 
 Connection openDatabase(const std::filesystem::path& path, ConnectionThreads threads) {
+    refuseUnsafeFiles(path);
     sqlite3* handle = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE |
                       (threads == ConnectionThreads::any ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
@@ -119,6 +160,7 @@ Connection openDatabase(const std::filesystem::path& path, ConnectionThreads thr
 }
 
 Connection openDatabaseReadOnly(const std::filesystem::path& path) {
+    refuseUnsafeFiles(path);
     sqlite3* handle = nullptr;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
     const int result = sqlite3_open_v2(path.string().c_str(), &handle, flags, nullptr);

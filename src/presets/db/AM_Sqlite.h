@@ -73,14 +73,25 @@ using Connection = std::shared_ptr<sqlite3>;
 // thread at a time, which the caller guarantees (no mutex: a bulk writer's millions of calls are cheaper).
 enum class ConnectionThreads { any, oneAtATime };
 
+// The names SQLite opens beside a database file for its journals, each "<file><suffix>".
+inline constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Why the database file at `path` may not be opened, as words that follow "it" in a message ("cannot be
+// opened: \"<name>\" is a symbolic link"), or empty when it may. The file and each of its journal names
+// must be a plain file or nothing: a link would let SQLite write through it into another file, and a FIFO
+// or a device would hold the opening thread for good when SQLite opens it to look for a journal to replay.
+// Only the names are looked at (lstat), nothing is opened. [any thread] Touches the disk.
+std::string refusalOfDatabaseFiles(const std::filesystem::path& path);
+
 // Opens (creating when missing) read-write, with a private cache; ":memory:" opens a private in-memory
-// database. Throws by the result code. [any thread]
+// database. A file refused by refusalOfDatabaseFiles is not opened: throws exceptions::cantopen with its
+// words. Throws by the result code. [any thread]
 Connection openDatabase(const std::filesystem::path& path,
                         ConnectionThreads threads = ConnectionThreads::any);
 
 // Opens an existing database read-only, serialized, with a private cache: a reader beside the connection
-// that writes, so that reads never wait for or join a writer's transaction (WAL journal). Throws by the
-// result code. [any thread]
+// that writes, so that reads never wait for or join a writer's transaction (WAL journal). Refuses the files
+// refusalOfDatabaseFiles refuses, as openDatabase does. Throws by the result code. [any thread]
 Connection openDatabaseReadOnly(const std::filesystem::path& path);
 
 // From now on every connection opened counts the statements it starts (sqlite3_trace_v2) into one count

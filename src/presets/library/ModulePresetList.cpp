@@ -52,6 +52,7 @@ ModulePresetList::ModulePresetList(AM_PresetListOwner* listOwner, const char* pr
 }
 
 ModulePresetList::~ModulePresetList() {
+    handOverArchiveDrop();
     archiveDrop.reset();
     if (owner != nullptr) owner->removeTimerClient(this);
     if (database) database->removeUpdatesDelegate(*this);

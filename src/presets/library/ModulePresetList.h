@@ -387,9 +387,6 @@ public:
     // Whether a drop's archives are being unpacked, or what they wrote indexed (until the tick that
     // finishes them).
     bool isArchiveDropRunning() const { return archiveDrop != nullptr; }
-    // How many files of a finished archive drop one tick indexes at most, in one transaction: a tick stays
-    // within a few tens of milliseconds.
-    static constexpr std::size_t kDroppedFilesPerTick = 50;
 
     // Saving presets. [GUI thread]
     PresetListSaving& saving() { return savingPart; }
@@ -473,14 +470,16 @@ private:
     // The drop's archives being unpacked, and whether their end makes the tree again.
     std::unique_ptr<ArchiveDropTask> archiveDrop;
     bool archiveDropRefreshes = false;
-    // Once its task has ended: the files the drop wrote, and how many of them are indexed.
-    std::optional<std::vector<std::filesystem::path>> archiveDropFiles;
-    std::size_t archiveDropIndexed = 0;
-    // Finishes the archive drop once its task has ended, over as many ticks as its indexing takes.
-    // [GUI thread]
+    // Once its task has ended: whether the files the drop wrote went to the database's queue.
+    bool archiveDropQueued = false;
+    // Finishes the archive drop once its task has ended, over as many ticks as the database's indexing of
+    // its files takes. [GUI thread]
     void finishArchiveDrop();
-    // Indexes the next kDroppedFilesPerTick files of the finished drop. [GUI thread]
-    void indexDroppedFiles();
+    // The preset files among `files` handed to the database, which indexes them. [GUI thread]
+    void queueDroppedFiles(const std::vector<std::filesystem::path>& files);
+    // At the list's end: the files of a drop whose task ended but whose outcome no tick took yet go to the
+    // database all the same. [GUI thread]
+    void handOverArchiveDrop();
     // The loaders of loadFile (ModulePresetList_Load.cpp). By the extension, exactly: ".h2p", ".fxp",
     // ".nksf" and ".nksfx" go to the engine's own preset reader; of a ".vstpreset" the component chunk's
     // state (a file without one loads nothing and answers true), of a ".tfx" the state after its checked

@@ -76,6 +76,14 @@ std::string DatabaseView::takeCarriedNotice() const {
     return impl.takeCarriedNotice();
 }
 
+void DatabaseView::queueFilesToIndex(const std::vector<std::filesystem::path>& files) const {
+    impl.queueFilesToIndex(files);
+}
+
+std::size_t DatabaseView::filesWaitingToIndex() const {
+    return impl.filesWaitingToIndex();
+}
+
 DatabaseState DatabaseView::state() const {
     return impl.getState();
 }

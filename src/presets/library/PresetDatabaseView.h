@@ -87,6 +87,10 @@ public:
     // What the merge of older databases set aside beside the file has to tell, once; empty when there is
     // nothing. [any thread]
     std::string takeCarriedNotice() const;
+    // Files written into the library's folders, indexed by the database's ticks a batch at a time
+    // (DatabaseImpl::queueFilesToIndex), and how many of them still wait. [GUI thread]
+    void queueFilesToIndex(const std::vector<std::filesystem::path>& files) const;
+    std::size_t filesWaitingToIndex() const;
 
     // ---- State, scans and the folder trees
 

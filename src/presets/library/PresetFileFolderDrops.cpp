@@ -399,45 +399,40 @@ bool ModulePresetList::startArchiveDrop(const fs::path& destination, std::vector
 }
 
 // What the drop did after its unpack, now on the GUI thread: the boxes in the order the task asked for
-// them on the tick that takes the outcome, the unpacked files indexed a batch per later tick (an archive may
-// hold 100,000 presets: all at once would hold the host's GUI for minutes), the tree made again on the tick
-// after the last batch. The tree's folders may be gone afterwards.
+// them on the tick that takes the outcome, the unpacked files handed to the database, which indexes them a
+// batch per tick (an archive may hold 100,000 presets: all at once would hold the host's GUI for minutes)
+// whatever becomes of this list, the tree made again on the tick after the last batch. The tree's folders
+// may be gone afterwards.
 void ModulePresetList::finishArchiveDrop() {
     if (archiveDrop == nullptr) return;
-    if (!archiveDropFiles) {
+    if (!archiveDropQueued) {
         std::optional<ArchiveDropOutcome> outcome = archiveDrop->takeOutcome();
         if (!outcome) return;
         if (owner != nullptr)
             for (const auto& [title, text] : outcome->refusals)
                 owner->showPresetListMessageBox(title.c_str(), text.c_str());
-        archiveDropFiles = std::move(outcome->files);
-        archiveDropIndexed = 0;
+        queueDroppedFiles(outcome->files);
+        archiveDropQueued = true;
         return;
     }
-    if (archiveDropIndexed < archiveDropFiles->size()) {
-        // The tree is made again on a tick of its own: with the last batch it would hold the GUI for both.
-        indexDroppedFiles();
-        return;
-    }
+    // The tree is made again on a tick of its own: with the last batch it would hold the GUI for both.
+    if (database && databaseView().filesWaitingToIndex() != 0) return;
     archiveDrop.reset();
-    archiveDropFiles.reset();
+    archiveDropQueued = false;
     if (archiveDropRefreshes) refreshFoldersAfterDrop(*this);
 }
 
-void ModulePresetList::indexDroppedFiles() {
-    const std::size_t end = std::min(archiveDropFiles->size(), archiveDropIndexed + kDroppedFilesPerTick);
-    std::vector<fs::path> added;
-    for (; archiveDropIndexed < end; ++archiveDropIndexed) {
-        const fs::path& file = (*archiveDropFiles)[archiveDropIndexed];
-        if (!isDatabaseReady() || !PresetFolder::isPresetFileExtension(file) ||
-            !AM_Presets::isNotAppleDoubleFile(file))
-            continue;
-        // A file the database knows already (a watcher's event was quicker) keeps its ID and marks.
-        if (const std::optional<int64_t> known = AM_Presets::DatabaseView(*database).rows().getPresetID(file))
-            database->reloadPreset(*known, file);
-        else
-            added.push_back(file);
-    }
-    // One transaction for the batch: a commit waits for the disk, per file most of the time.
-    if (!added.empty()) AM_Presets::DatabaseView(*database).rows().addPresetFiles(added);
+void ModulePresetList::queueDroppedFiles(const std::vector<fs::path>& files) {
+    if (!database) return;
+    std::vector<fs::path> presetFiles;
+    for (const fs::path& file : files)
+        if (PresetFolder::isPresetFileExtension(file) && AM_Presets::isNotAppleDoubleFile(file))
+            presetFiles.push_back(file);
+    databaseView().queueFilesToIndex(presetFiles);
+}
+
+void ModulePresetList::handOverArchiveDrop() {
+    if (archiveDrop == nullptr || archiveDropQueued) return;
+    if (std::optional<ArchiveDropOutcome> outcome = archiveDrop->takeOutcome())
+        queueDroppedFiles(outcome->files);
 }

@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,20 +83,30 @@ struct MergeRig : PresetDatabaseRig {
         fs::last_write_time(file, base - age);
     }
 
-    // Opens the library, ticks until its scan is done and a few ticks more (the merge's), and answers what
-    // the merge has to tell.
-    std::string openAndMerge() {
+    // Opens the library, ticks until its scan is done and the merges with it, and answers what the merge
+    // has to tell. `longestTick`, when given, gets the longest of the ticks.
+    std::string openAndMerge(std::chrono::steady_clock::duration* longestTick = nullptr) {
         auto database = make();
         EXPECT_TRUE(open(*database));
-        AM_Presets::DatabaseImpl& impl = database->getImpl();
+        return merge(database->getImpl(), longestTick);
+    }
+
+    // Ticks the opened library `impl` as openAndMerge does.
+    static std::string merge(AM_Presets::DatabaseImpl& impl,
+                             std::chrono::steady_clock::duration* longestTick) {
         const auto until = std::chrono::steady_clock::now() + kScanPatience;
         int ticksReady = 0;
-        while (ticksReady < 3 && std::chrono::steady_clock::now() < until) {
+        while ((ticksReady < 3 || impl.isMergingCarried()) && std::chrono::steady_clock::now() < until) {
+            const auto start = std::chrono::steady_clock::now();
             impl.onTimer();
+            // The ticks of the merge, once the scan (which has ticks of its own) is done.
+            if (longestTick != nullptr && ticksReady > 0)
+                *longestTick = std::max(*longestTick, std::chrono::steady_clock::now() - start);
             const bool ready = impl.getState() == AM_Presets::DatabaseState::ready && !impl.isScanRunning();
             ticksReady = ready ? ticksReady + 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        EXPECT_FALSE(impl.isMergingCarried());
         return impl.takeCarriedNotice();
     }
 
@@ -283,4 +296,217 @@ TEST(AM_DatabaseMerge, KilledMergesLoseNothing) {
     rig.openAndMerge();
     EXPECT_EQ(rig.marksAndTags(), merged);
     EXPECT_FALSE(fs::exists(rig.older()));
+}
+
+namespace {
+
+// Lets go a reader that waits in its open of the FIFO `fifo` for a writer, so that a failure ends the test
+// instead of hanging it.
+void releaseFifoReaders(const fs::path& fifo) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+}
+
+} // namespace
+
+// An older database with a FIFO, a link or a folder under one of its journal names, or that is a link or a
+// FIFO itself, is never opened (a FIFO held the thread that opened the file for good): it is set aside
+// with a word to the user, once, nothing of it is merged, and what a link leads to is left as it was.
+TEST(AM_DatabaseMerge, AnOlderFileWithAPipeOrALinkAmongItsNamesIsRefusedUnopened) {
+    const struct Case {
+        const char* name;
+        const char* suffix; // the planted name: the older file's own with this after it
+        bool fifo;          // else a link to another database
+    } cases[] = {
+        {"a FIFO as its journal", "-journal", true},
+        {"a FIFO as its log", "-wal", true},
+        {"a FIFO as its shared memory", "-shm", true},
+        {"a link as its journal", "-journal", false},
+        {"a link as the file", "", false},
+        {"a FIFO as the file", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeRig rig;
+        rig.makeLibrary(markSql("A", "1"), std::chrono::hours(3));
+        rig.writeOlder(rig.older(), {{"B", "2"}}, std::chrono::hours(1));
+        const fs::path elsewhere = rig.folder / "elsewhere.db";
+        rig.writeOlder(elsewhere, {{"C", "3"}}, std::chrono::hours(1));
+        const std::string elsewhereBytes = bytesOfMergeFile(elsewhere);
+        const fs::path planted = rig.older().string() + c.suffix;
+        if (std::string(c.suffix).empty()) fs::remove(planted);
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+        else
+            fs::create_symlink(elsewhere, planted);
+
+        auto merge = std::async(std::launch::async, [&] { return rig.openAndMerge(); });
+        if (merge.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the merge waits on " << planted;
+            releaseFifoReaders(planted);
+        }
+        const std::string notice = merge.get();
+        EXPECT_NE(notice.find("could not be read"), std::string::npos) << notice;
+        EXPECT_NE(notice.find(rig.older().string()), std::string::npos) << notice;
+        EXPECT_EQ(rig.marksAndTags(), "A|1\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(rig.older())));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(rig.older().string() + ".unreadable")));
+        EXPECT_EQ(bytesOfMergeFile(elsewhere), elsewhereBytes);
+        EXPECT_EQ(rig.openAndMerge(), "") << "told once";
+    }
+}
+
+// The older file is read off the GUI thread and written in slices: whatever it holds, no tick of the merge
+// holds the GUI thread for long. A library of 100,000 tagged presets took one tick of a second and more;
+// presets that all share one number as their key made a join of millions of rows, sorted whole in one tick
+// (seconds, growing with the square of the rows); a file without the keys of ours is refused after a
+// bounded read instead of a look-up that scans every preset for each tag.
+TEST(AM_DatabaseMerge, NoTickOfTheMergeHoldsTheGuiThreadForLong) {
+    const std::string type = std::to_string(AM_Presets::presetTypeFromExtension(".h2p"));
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ";
+    const struct Case {
+        const char* name;
+        std::string sql;
+        const char* marks;  // the library's marks and tags afterwards
+        const char* notice; // a part of what the user is told
+    } cases[] = {
+        {"100,000 tagged presets",
+         kMergeOlderTables + numbers +
+             "100000) INSERT INTO presets SELECT i, CASE i WHEN 1 THEN 'B' ELSE 'P' || i END, " + type +
+             ", 'User\\Pads', 0, '', '', '', '' FROM n; INSERT INTO tagMap SELECT presetID, 2 FROM presets;",
+         "A|1\nB|2\n", "1 marks and 0 tags added"},
+        {"presets that share one key",
+         "CREATE TABLE presets(presetID, name, format, path); CREATE TABLE tagMap(presetID, tagID);" +
+             numbers + "2000) INSERT INTO presets SELECT 1, 'B', " + type + ", 'User\\Pads' FROM n; " +
+             numbers + "2000) INSERT INTO tagMap SELECT 1, 2 FROM n;",
+         "A|1\nB|2\n", "1 marks and 0 tags added"},
+        {"presets without a key",
+         "CREATE TABLE presets(presetID, name, format, path); CREATE TABLE tagMap(presetID, tagID);" +
+             numbers + "40000) INSERT INTO presets SELECT i, 'P' || i, " + type +
+             ", 'User\\Pads' FROM n; INSERT INTO tagMap SELECT presetID, 2 FROM presets;",
+         "A|1\n", "could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeRig rig;
+        rig.makeLibrary(markSql("A", "1"), std::chrono::hours(3));
+        ASSERT_EQ(sqliteDump(rig.older(), c.sql), "");
+        std::chrono::steady_clock::duration longest{};
+
+        const std::string notice = rig.openAndMerge(&longest);
+        EXPECT_LT(longest, std::chrono::milliseconds(250));
+        EXPECT_EQ(rig.marksAndTags(), c.marks);
+        EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+    }
+}
+
+// The older file is read as it lies: neither it nor its log is written, replayed or folded, whatever the
+// log holds (a log of a gigabyte was folded into it on the GUI thread).
+TEST(AM_DatabaseMerge, TheOlderFileAndItsLogAreLeftAsTheyWere) {
+    MergeRig rig;
+    rig.makeLibrary(markSql("A", "1"), std::chrono::hours(3));
+    rig.writeOlder(rig.older(), {{"B", "2"}}, std::chrono::hours(1));
+    // A log that holds a change the file's writer never folded in: a copy taken while it was open.
+    const fs::path live = rig.folder / "live.db";
+    fs::copy_file(rig.older(), live);
+    {
+        const AM_Sqlite::Connection writer = AM_Sqlite::openDatabase(live);
+        AM_Sqlite::execute(writer, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                                   "INSERT INTO tagMap VALUES(1, 9999);");
+        fs::remove(rig.older());
+        fs::copy_file(live, rig.older());
+        fs::copy_file(live.string() + "-wal", rig.older().string() + "-wal");
+    }
+    ASSERT_GT(fs::file_size(rig.older().string() + "-wal"), 0u);
+    const std::string fileBytes = bytesOfMergeFile(rig.older());
+    const std::string logBytes = bytesOfMergeFile(rig.older().string() + "-wal");
+
+    EXPECT_NE(rig.openAndMerge(), "");
+    EXPECT_EQ(rig.marksAndTags(), "A|1\nB|2\n");
+    EXPECT_EQ(bytesOfMergeFile(rig.older().string() + ".merged"), fileBytes);
+    EXPECT_EQ(bytesOfMergeFile(rig.older().string() + ".merged-wal"), logBytes);
+    EXPECT_FALSE(fs::exists(rig.older().string() + ".merged-shm"));
+}
+
+namespace {
+
+// Marks each of presets A to D `mark`, then none, in turns, `rounds` times, and leaves them marked.
+void markInTurns(AM_Presets::Database& database, int mark, int rounds) {
+    for (int round = 0; round <= rounds; ++round)
+        for (const char* name : {"A", "B", "C", "D"}) {
+            const std::int64_t id =
+                AM_Sqlite::queryInt64(database.getImpl().writeConnection(),
+                                      std::string("SELECT presetID FROM presets WHERE name='") + name + "';");
+            if (round < rounds) database.setFavouriteMark(id, -1);
+            database.setFavouriteMark(id, mark);
+        }
+}
+
+} // namespace
+
+// Another process marks and unmarks the presets while the merge gives them the older file's marks and this
+// process marks them too: each look at a preset's mark and its change are one, so every preset ends with one
+// mark (a look and an insert apart left two, and an unmark then took only one of them away).
+TEST(AM_DatabaseMerge, MarksSetByAnotherProcessDuringAMergeLeaveOneMarkAPreset) {
+    MergeRig rig;
+    rig.makeLibrary("", std::chrono::hours(3));
+    rig.writeOlder(rig.older(), {{"A", "3"}, {"B", "3"}, {"C", "3"}, {"D", "3"}}, std::chrono::hours(1));
+    auto holder = rig.make();
+    ASSERT_TRUE(rig.open(*holder));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto other = rig.make();
+        rig.open(*other);
+        markInTurns(*other, 2, 150);
+        ::_exit(0);
+    }
+    EXPECT_NE(MergeRig::merge(holder->getImpl(), nullptr), "");
+    markInTurns(*holder, 1, 150);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(rig.sqlite("SELECT p.name, count(*) FROM presets p JOIN tagMap m USING (presetID) WHERE "
+                         "m.tagID < 10000 GROUP BY p.name ORDER BY p.name;"),
+              "A|1\nB|1\nC|1\nD|1\n");
+}
+
+// The older file's saved searches and search history join the library's: a search the library holds
+// already (the same name and typed text) is not added twice, the history keeps its newest ten, and the
+// notice counts what was kept.
+TEST(AM_DatabaseMerge, SavedSearchesAndTheHistoryAreMergedToo) {
+    MergeRig rig;
+    rig.makeLibrary(
+        "DELETE FROM searchHistory; INSERT INTO savedSearches(ID, created, name, searchString, "
+        "userInput) VALUES(50, 100, 'Mine', 'dark', 'dark'); INSERT INTO searchHistory(ID, created, "
+        "searchString, userInput) VALUES(0, 100, 'warm', 'warm');",
+        std::chrono::hours(3));
+    const std::string columns =
+        "(ID INTEGER PRIMARY KEY NOT NULL,created INT NOT NULL,name TEXT,searchString "
+        "TEXT,searchPath TEXT,tagsIncluded TEXT,tagsExcluded TEXT,allInGroup TEXT,"
+        "userInput TEXT);";
+    std::string sql =
+        std::string(kMergeOlderTables) + "CREATE TABLE searchHistory" + columns +
+        "CREATE TABLE savedSearches" + columns +
+        "INSERT INTO savedSearches(ID, created, name, searchString, userInput) VALUES(0, 50, "
+        "'Mine', 'dark', 'dark'), (1, 60, 'Theirs', 'bright', 'bright');"
+        "INSERT INTO searchHistory(ID, created, searchString, userInput) VALUES(20, 99, 'warm', "
+        "'warm');";
+    for (int n = 1; n <= 12; ++n)
+        sql += "INSERT INTO searchHistory(ID, created, searchString, userInput) VALUES(" + std::to_string(n) +
+               ", " + std::to_string(n) + ", 'h" + std::to_string(n) + "', 'h" + std::to_string(n) + "');";
+    ASSERT_EQ(sqliteDump(rig.older(), sql), "");
+
+    const std::string notice = rig.openAndMerge();
+    EXPECT_NE(notice.find("10 saved searches and searches of the history were added"), std::string::npos)
+        << notice;
+    EXPECT_EQ(
+        rig.sqlite("SELECT name, created, userInput FROM savedSearches WHERE name IN ('Mine', 'Theirs') "
+                   "ORDER BY name;"),
+        "Mine|100|dark\nTheirs|60|bright\n");
+    EXPECT_EQ(
+        rig.sqlite("SELECT group_concat(userInput, ' ') FROM (SELECT userInput FROM searchHistory ORDER "
+                   "BY created DESC);"),
+        "warm h12 h11 h10 h9 h8 h7 h6 h5 h4\n");
+    EXPECT_EQ(rig.openAndMerge(), "") << "merged once";
 }

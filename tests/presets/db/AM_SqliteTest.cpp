@@ -1,11 +1,17 @@
 #include "presets/db/AM_Sqlite.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -101,6 +107,67 @@ TEST(AM_Sqlite, OpeningAFolderOrAFileThatIsNoDatabaseThrows) {
     EXPECT_THROW(openDatabase(folder.path), exceptions::cantopen);
     auto db = openDatabase(folder.write("garbage.db", std::string(4096, 'x')));
     EXPECT_THROW(execute(db, "SELECT * FROM sqlite_master;"), exceptions::notadb);
+}
+
+// What a test of a FIFO needs: a reader that SQLite left waiting in its open for a writer is let go, so that
+// a failure ends the test instead of hanging it.
+void releaseReadersOf(const std::filesystem::path& fifo) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+}
+
+// A database file, or a journal name beside it, that is a link, a FIFO or a folder is refused with its name
+// before SQLite opens anything: a FIFO under "-journal" held the thread that asked the file anything for
+// good (SQLite opens a journal it finds to replay it), and a link would let a write reach another file.
+TEST(AM_Sqlite, ADatabaseWithALinkOrAFifoAmongItsFilesIsRefusedWithoutWaiting) {
+    const struct Case {
+        const char* name;
+        const char* suffix;
+        std::function<void(const std::filesystem::path&, const std::filesystem::path&)> plant;
+    } cases[] = {
+        {"a FIFO as its journal", "-journal", [](auto& at, auto&) { ::mkfifo(at.c_str(), 0600); }},
+        {"a FIFO as its log", "-wal", [](auto& at, auto&) { ::mkfifo(at.c_str(), 0600); }},
+        {"a FIFO as its shared memory", "-shm", [](auto& at, auto&) { ::mkfifo(at.c_str(), 0600); }},
+        {"a link as its journal", "-journal",
+         [](auto& at, auto& other) { std::filesystem::create_symlink(other, at); }},
+        {"a folder as its log", "-wal", [](auto& at, auto&) { std::filesystem::create_directory(at); }},
+        {"a link as the file", "",
+         [](auto& at, auto& other) {
+             std::filesystem::remove(at);
+             std::filesystem::create_symlink(other, at);
+         }},
+    };
+    for (const bool readOnly : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (readOnly ? ", read-only" : ""));
+            TempFolder folder("sqlite-unsafe");
+            const std::filesystem::path file = folder / "library.db";
+            const std::filesystem::path other = folder / "other.db";
+            execute(openDatabase(file), "CREATE TABLE t(x); INSERT INTO t VALUES(1);");
+            execute(openDatabase(other), "CREATE TABLE u(y);");
+            const std::filesystem::path planted = file.string() + c.suffix;
+            c.plant(planted, other);
+
+            auto asked = std::async(std::launch::async, [&] {
+                const Connection db = readOnly ? openDatabaseReadOnly(file) : openDatabase(file);
+                return queryInt64(db, "SELECT count(*) FROM sqlite_master;");
+            });
+            if (asked.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                ADD_FAILURE() << "the open waits on " << planted;
+                releaseReadersOf(planted);
+            }
+            try {
+                asked.get();
+                ADD_FAILURE() << "opened";
+            } catch (const exceptions::cantopen& refusal) {
+                EXPECT_NE(std::string(refusal.what()).find(planted.filename().string()), std::string::npos)
+                    << refusal.what();
+            } catch (const std::exception& other) {
+                ADD_FAILURE() << "refused otherwise: " << other.what();
+            }
+            EXPECT_EQ(queryInt64(openDatabaseReadOnly(other), "SELECT count(*) FROM sqlite_master;"), 1);
+        }
+    }
 }
 
 TEST(AM_Sqlite, ATransactionKeepsOnlyWhatWasCommitted) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,10 +125,18 @@ TEST(AM_PresetLibraryCarryOver, FavouritesAndTagsOfEveryPlaceAreInTheLibrary) {
 
                 auto list = editor.create("Presets", "main");
                 ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
-                for (int tick = 0; tick < 3; ++tick)
-                    list->onTimer();
-
                 AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
+                // The merge reads the older files on a thread of its own and writes over several ticks;
+                // the tick after it ended shows its box.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                for (int tick = 0;
+                     tick < 3 || (impl.isMergingCarried() && std::chrono::steady_clock::now() < until);
+                     ++tick) {
+                    list->onTimer();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                list->onTimer();
+
                 for (const int place : present) {
                     SCOPED_TRACE(kCarriedPlaceNames[place]);
                     const auto own = impl.presetRows().getPresetID(places.ownPreset(kNewPlace).parent_path() /

@@ -784,7 +784,7 @@ TEST(PresetFileFolderDrops, AnArchiveDropReturnsAtOnceAndTheTickFinishesIt) {
 TEST(PresetFileFolderDrops, ALargeArchiveIsIndexedABoundedBatchPerTick) {
     ArchiveLibrary library;
     ASSERT_TRUE(library.ready);
-    const std::size_t batch = ModulePresetList::kDroppedFilesPerTick;
+    const std::size_t batch = AM_Presets::DatabaseImpl::kQueuedFilesPerTick;
     const std::size_t count = 2 * batch + 50;
     for (std::size_t index = 0; index < count; ++index)
         writeFile(library.sources / "content/Many" / ("P" + std::to_string(index) + ".h2p"), kOurPreset);
@@ -812,6 +812,44 @@ TEST(PresetFileFolderDrops, ALargeArchiveIsIndexedABoundedBatchPerTick) {
     EXPECT_EQ(rows(), before + count);
     EXPECT_EQ(perTick, (std::vector<std::size_t>{batch, batch, 50}));
     EXPECT_NE(library.folder("\\Local\\Pads\\Many"), nullptr);
+    EXPECT_TRUE(indexed.getPresetID(library.file("Pads/Many/P0.h2p")));
+}
+
+// The list that received a drop may end before all of the drop's files are indexed (its editor closed):
+// the rest wait in the database's queue, and the ticks of another list of the library index them.
+TEST(PresetFileFolderDrops, ADropsFilesAreIndexedAfterTheListThatReceivedItEnded) {
+    ArchiveLibrary library;
+    ASSERT_TRUE(library.ready);
+    auto other = library.rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*other));
+    ASSERT_EQ(other->getDatabase(), library.list->getDatabase());
+    const std::size_t count = 3 * AM_Presets::DatabaseImpl::kQueuedFilesPerTick;
+    for (std::size_t index = 0; index < count; ++index)
+        writeFile(library.sources / "content/Many" / ("P" + std::to_string(index) + ".h2p"), kOurPreset);
+    const fs::path archive = zipOf(library.sources / "content", library.sources / "many.zip");
+    AM_Presets::DatabaseRows& indexed = other->databaseView().rows();
+    const auto rows = [&] {
+        return static_cast<std::size_t>(indexed.queryInt64("SELECT count(*) FROM main.presets;"));
+    };
+    const std::size_t before = rows();
+    Drag drag;
+    drag.with(AM_Clipboard::kTypeArchive, {archive});
+    library.pads()->getDropAction(drag.session);
+    ASSERT_TRUE(library.pads()->performDrop(drag.session));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rows() == before && std::chrono::steady_clock::now() < until) {
+        library.list->onTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(rows(), before);
+    ASSERT_LT(rows(), before + count) << "a batch a tick";
+
+    library.list.reset();
+    while (rows() < before + count && std::chrono::steady_clock::now() < until) {
+        other->onTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(rows(), before + count);
     EXPECT_TRUE(indexed.getPresetID(library.file("Pads/Many/P0.h2p")));
 }
 
