@@ -23,6 +23,7 @@
 #include "presets/db/AM_ScanHandOff.h"
 #include "presets/db/AM_ScanRowWriter.h"
 #include "presets/db/AM_ScanStaging.h"
+#include "presets/db/AM_TagsDatabase.h"
 
 namespace AM_Presets {
 namespace {
@@ -68,6 +69,10 @@ private:
 // From its construction the connection leaves the journal to grow; on destruction what the journal
 // holds is copied into the database file. The copy after a first scan (tens of MiB, with two syncs)
 // then follows the scan's last write instead of holding it back: readers read the journal meanwhile.
+// The journal is then cut to nothing: a scan's journal (hundreds of MiB in a large library) would
+// otherwise take its room on the disk until the next write or the last close. The copy runs first
+// without blocking anyone; the cut then waits (within the busy timeout) only for readers still on the
+// journal, and is left for the next scan when one stays.
 // [worker thread]
 class JournalCopyAfterwards {
 public:
@@ -77,6 +82,7 @@ public:
     ~JournalCopyAfterwards() {
         try {
             AM_Sqlite::execute(on, "PRAGMA wal_checkpoint(PASSIVE);");
+            AM_Sqlite::execute(on, "PRAGMA wal_checkpoint(TRUNCATE);");
         } catch (const AM_Sqlite::sqlite_exception& e) {
             AM_STD::debugPrintf("the preset scan's journal was not copied: %s\n", e.what());
         }
@@ -187,6 +193,7 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
     const bool profile = options.profile;
     const bool incremental = options.incremental;
     scanProgress = 0;
+    droppedTags.clear();
     ScanPass pass;
     pass.profile = profile;
     // A full scan reads and stages the files batch by batch as the walk finds them; an incremental one
@@ -206,9 +213,10 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
         staging.emplace(on, prepareFullScanRows(on));
     }
     bool walked = true;
+    // Refresh walks every file into a record, to compare each with its row.
+    const StoredFolderDigests* skipFolders = digests && !options.everyFile ? &*digests : nullptr;
     auto tree = staging ? walkInBatches(*staging, walked, pass)
-                        : walkFolders(scanRoots, true, records, profile, walked, nullptr,
-                                      digests ? &*digests : nullptr);
+                        : walkFolders(scanRoots, true, records, profile, walked, nullptr, skipFolders);
     if (!staging) pass.spent.walk = scanSecondsSince(start);
     if (afterWalk) afterWalk();
     // Batches written into the library stay when the scan ends early: they get their indexes.
@@ -231,7 +239,8 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
         plan.everyFolder = true;
     }
     if (incremental) {
-        plan = DatabaseIncremental::matchStoredRows(on, records, *tree, std::move(digests));
+        plan =
+            DatabaseIncremental::matchStoredRows(on, records, *tree, std::move(digests), options.everyFile);
         const auto readStart = Clock::now();
         parseScanRecords(records, pass, records.size());
         pass.spent.read += scanSecondsSince(readStart);
@@ -280,6 +289,7 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
         timings = pass.spent;
     }
     if (!finished) return ScanEnd::stopped;
+    tellDroppedTags(on);
     auto publishedTree = std::make_shared<FolderCacheNode>();
     if (publishedTree->restoreDirectoryCache(on, false))
         uses.folders.publish(std::move(publishedTree), false);
@@ -308,7 +318,7 @@ DatabaseScan::ScanEnd DatabaseScan::writeChanges(const AM_Sqlite::Connection& on
             overtaken = true;
             return false;
         }
-        if (rows) DatabaseIncremental::writeChangedRows(on, records, plan);
+        if (rows) DatabaseIncremental::writeChangedRows(on, records, plan, droppedTags);
         writeScanEnd(on, plan);
         return true;
     });
@@ -449,6 +459,18 @@ bool DatabaseScan::writeBatch(ScanStaging& staging, const std::vector<ScanRecord
     return true;
 }
 
+void DatabaseScan::tellDroppedTags(const AM_Sqlite::Connection& on) {
+    try {
+        const std::string text = describeDroppedTags(on, droppedTags);
+        droppedTags.clear();
+        if (text.empty()) return;
+        AM_STD::debugPrintf("%s\n", text.c_str());
+        uses.recovery.setUserNotice(text);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+}
+
 void DatabaseScan::noteScanNotWritten(const std::exception& failure) {
     updateFailed.store(true);
     uses.recovery.setUserNotice(
@@ -473,8 +495,10 @@ bool DatabaseScan::finishScan(const AM_Sqlite::Connection& on, const Incremental
 
 void DatabaseScan::writeScanEnd(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
     DatabaseIncremental::writeFolderDigests(on, plan);
-    AM_Sqlite::execute(on, "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);"
-                           "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
+    AM_Sqlite::Statement stamp(on, "UPDATE main.globals SET tagCreate = ?;");
+    stamp.bindInt64(1, AM_Tags::catalogueStamp(on));
+    stamp.step();
+    AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
 }
 
 void DatabaseScan::scanAborted(const AM_Sqlite::Connection& on) {
@@ -594,7 +618,7 @@ void DatabaseScan::writeAllRows(const AM_Sqlite::Connection& on, const ScanStagi
     // Every row is new: the indexes are filled at once afterwards, by sorting, instead of row by row.
     dropTextIndex(on);
     dropIndexes(on);
-    staging.copyIntoLibrary();
+    staging.copyIntoLibrary(droppedTags);
     createIndexes(on);
     buildTextIndex(on);
     analyseTagIndex(on);

@@ -37,7 +37,9 @@ void ModulePresetList::refreshLibrary() {
     updateFolderList();
     if (database)
         databaseView().startScan({.profile = preferences->get(PresetBrowserPreference::profilePresetScan),
-                                  .slow = preferences->get(PresetBrowserPreference::slowPresetScan)});
+                                  .slow = preferences->get(PresetBrowserPreference::slowPresetScan),
+                                  .incremental = true,
+                                  .everyFile = true});
     else if (rootFolder != nullptr)
         showFolder(rootFolder->findFolderByName("Local", true), true);
     countState = 1;
