@@ -465,10 +465,17 @@ void DatabaseScan::tellDroppedTags(const AM_Sqlite::Connection& on) {
         droppedTags.clear();
         if (text.empty()) return;
         AM_STD::debugPrintf("%s\n", text.c_str());
-        uses.recovery.setUserNotice(text);
+        std::lock_guard<std::mutex> guard(noticeMutex);
+        if (!droppedTagsNotice.empty()) droppedTagsNotice += "\n\n";
+        droppedTagsNotice += text;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
+}
+
+std::string DatabaseScan::takeDroppedTagsNotice() {
+    std::lock_guard<std::mutex> guard(noticeMutex);
+    return std::exchange(droppedTagsNotice, std::string());
 }
 
 void DatabaseScan::noteScanNotWritten(const std::exception& failure) {

@@ -90,6 +90,9 @@ public:
     // Whether the scan could not write its rows since the last call: each failure is handed out once.
     // [any thread]
     bool takeUpdateFailure() { return updateFailed.exchange(false); }
+    // What the scans since the last call took off presets whose files no longer give the tags
+    // (describeDroppedTags), each scan's on a paragraph of its own; empty for nothing. [any thread]
+    std::string takeDroppedTagsNotice();
     ScanTimings lastTimings() const; // [any thread]
     // How many walked files a full scan reads before it writes them and forgets them (kScanBatchFiles);
     // tests make it small, to see many batches in a small library. [GUI thread] Before a scan starts.
@@ -275,6 +278,8 @@ private:
     std::vector<DroppedTags> droppedTags; // the tags the running scan's rows lost, written or not
     mutable std::mutex timingsMutex;      // held for a copy of the timings only
     ScanTimings timings;                  // under timingsMutex
+    std::mutex noticeMutex;               // held for the notice's text only
+    std::string droppedTagsNotice;        // under noticeMutex
 };
 
 } // namespace AM_Presets

@@ -109,16 +109,16 @@ TEST(AM_PresetDatabaseRereadTags, AFileWrittenAnewKeepsTheLibrarysTagsAndLosesOn
             LogCapture log;
             TaggedFactoryPreset library;
             ASSERT_EQ(library.tagsOfPreset(), "Favourite 1,Tape Echo,Keys");
-            library.database->getImpl().takeUserNotice();
+            library.database->getImpl().takeDroppedTagsNotice();
             if (std::string(scanName) == "the next start") library.database.reset();
             library.writeAgain(edit.meta);
             scan(library);
             EXPECT_EQ(library.tagsOfPreset(), edit.tags);
-            const std::string notice = library.database->getImpl().takeUserNotice();
+            const std::string notice = library.database->getImpl().takeDroppedTagsNotice();
             if (*edit.notice == '\0')
                 EXPECT_EQ(notice, "");
             else
-                EXPECT_NE(notice.find(edit.notice), std::string::npos) << notice;
+                EXPECT_NE(notice.find(edit.notice), std::string::npos) << notice << log.text();
         }
     }
 }
