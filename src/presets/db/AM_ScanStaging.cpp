@@ -26,14 +26,15 @@ constexpr const char* kDropStaging = "DROP TABLE IF EXISTS temp.scanPresets;DROP
                                      "temp.scanTagMap;DROP TABLE IF EXISTS temp.scanPresetFiles;";
 
 // Every staged file that had a row before (same folder, name and type): its staged ID and name, its old
-// row's catalogue tags, the header tags its old row was read with (NULL: not known) and the tags its header
-// gives now. Run before the old rows go.
+// row's catalogue tags, the header tags its old row was read with (NULL: not known, as in a row without a
+// file status, which a version that kept none wrote) and the tags its header gives now. Run before the old
+// rows go.
 constexpr const char* kRowsReadAgain =
     "SELECT s.presetID, s.name, (SELECT group_concat(m.tagID) FROM main.tagMap m WHERE m.presetID = "
     "p.presetID AND m.tagID >= 10000), f.headerTags, (SELECT group_concat(t.tagID) FROM temp.scanTagMap t "
-    "WHERE t.presetID = s.presetID AND t.tagID >= 10000) FROM main.presets p JOIN main.presetFiles f ON "
-    "f.presetID = p.presetID AND f.path = p.path AND f.name = p.name AND f.format = p.format JOIN "
-    "temp.scanPresetFiles s ON s.path = f.path AND s.name = f.name AND s.format = f.format;";
+    "WHERE t.presetID = s.presetID AND t.tagID >= 10000) FROM main.presets p JOIN temp.scanPresetFiles s ON "
+    "s.path = p.path AND s.name = p.name AND s.format = p.format LEFT JOIN main.presetFiles f ON f.presetID "
+    "= p.presetID AND f.path = p.path AND f.name = p.name AND f.format = p.format;";
 
 // The tag rows keep the order they were staged in (their rowids), as the rows a scan writes directly do.
 constexpr const char* kCopyIntoLibrary =
