@@ -71,8 +71,9 @@ private:
 // then follows the scan's last write instead of holding it back: readers read the journal meanwhile.
 // The journal is then cut to nothing: a scan's journal (hundreds of MiB in a large library) would
 // otherwise take its room on the disk until the next write or the last close. The copy runs first
-// without blocking anyone; the cut then waits (within the busy timeout) only for readers still on the
-// journal, and is left for the next scan when one stays.
+// without blocking anyone; the cut, which keeps writers out while it waits for readers still on the
+// journal, waits for none: with a reader there it is left (the next write that starts the journal anew
+// cuts it to the size limit), so that no editor's write waits for it.
 // [worker thread]
 class JournalCopyAfterwards {
 public:
@@ -82,10 +83,14 @@ public:
     ~JournalCopyAfterwards() {
         try {
             AM_Sqlite::execute(on, "PRAGMA wal_checkpoint(PASSIVE);");
+            AM_Sqlite::setBusyTimeout(on, 0);
+            // A reader left on the journal is answered in the pragma's row, not by a failure.
             AM_Sqlite::execute(on, "PRAGMA wal_checkpoint(TRUNCATE);");
         } catch (const AM_Sqlite::sqlite_exception& e) {
             AM_STD::debugPrintf("the preset scan's journal was not copied: %s\n", e.what());
         }
+        // The scan may write again on the connection (a pass overtaken by another writer). Never fails.
+        sqlite3_busy_timeout(on.get(), kBusyTimeoutMilliseconds);
     }
     JournalCopyAfterwards(const JournalCopyAfterwards&) = delete;
     JournalCopyAfterwards& operator=(const JournalCopyAfterwards&) = delete;
@@ -622,10 +627,11 @@ bool DatabaseScan::insertPresets(const AM_Sqlite::Connection& on, bool profile,
 }
 
 void DatabaseScan::writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile) {
+    staging.keepLibraryTags(droppedTags);
     // Every row is new: the indexes are filled at once afterwards, by sorting, instead of row by row.
     dropTextIndex(on);
     dropIndexes(on);
-    staging.copyIntoLibrary(droppedTags);
+    staging.copyIntoLibrary();
     createIndexes(on);
     buildTextIndex(on);
     analyseTagIndex(on);

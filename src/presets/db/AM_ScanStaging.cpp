@@ -173,13 +173,13 @@ std::string describeDroppedTags(const AM_Sqlite::Connection& on, const std::vect
     return text + ".";
 }
 
-void ScanStaging::copyIntoLibrary(std::vector<DroppedTags>& dropped) const {
+void ScanStaging::copyIntoLibrary() const {
     if (writesLibrary()) return;
-    keepLibraryTags(dropped);
     AM_Sqlite::execute(on, kCopyIntoLibrary);
 }
 
 void ScanStaging::keepLibraryTags(std::vector<DroppedTags>& dropped) const {
+    if (writesLibrary()) return;
     AM_Sqlite::Statement rows(on, kRowsReadAgain);
     StagedTags restaged(on);
     while (rows.step() == SQLITE_ROW) {

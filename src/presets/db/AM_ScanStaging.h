@@ -78,14 +78,17 @@ public:
     // Whether the batches go straight into the library's tables.
     bool writesLibrary() const { return tables == ScanRowTables::library; }
 
+    // Inside the caller's transaction, before copyIntoLibrary and while the library's indexes stand (it
+    // looks up each file's old tag rows): each staged file that had a row before gets the tags its old row
+    // keeps (tagsAfterReading), those it lost go to `dropped`; nothing when the batches went into the
+    // library. Throws.
+    void keepLibraryTags(std::vector<DroppedTags>& dropped) const;
     // Inside the caller's transaction: the library's preset rows, tags and file statuses replaced by the
-    // staged ones, in the order they were written, each file that had a row before with the tags its old
-    // row keeps (tagsAfterReading), those it lost in `dropped`; nothing when the batches went into the
-    // library. The indexes are the caller's. Throws.
-    void copyIntoLibrary(std::vector<DroppedTags>& dropped) const;
+    // staged ones, in the order they were written; nothing when the batches went into the library. The
+    // indexes are the caller's. Throws.
+    void copyIntoLibrary() const;
 
 private:
-    void keepLibraryTags(std::vector<DroppedTags>& dropped) const;
     static const AM_Sqlite::Connection& withStagingTables(const AM_Sqlite::Connection& on,
                                                           ScanRowTables tables);
 
