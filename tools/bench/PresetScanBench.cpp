@@ -420,6 +420,45 @@ BENCHMARK(BM_RescanWithNothingChanged)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The browser's Refresh over the scanned library with nothing changed, on the holder that keeps the file
+// open, beside (Arg 0) the full rescan that read and wrote every row, as Refresh did before it compared
+// each file with its row: cpu_s, written_B, wal_B and file_B as above, and wal_left_B what the journal
+// holds on the disk once the scan has ended (the library still open). Every run is reported.
+void BM_RefreshWithNothingChanged(benchmark::State& state) {
+    const bool fullRescan = state.range(0) == 0;
+    ScanLibrary& presets = scanLibrary();
+    presets.scanOnce();
+    auto database = AM_Presets::Database::create(presets.database);
+    database->addRootFolder("User", presets.presets);
+    database->getImpl().open(presets.tagList, presets.mapping, {});
+    generated_presets::waitForScanEnd(database->getImpl());
+    const std::filesystem::path wal = presets.database.string() + "-wal";
+    const AM_Presets::ScanOptions refresh =
+        fullRescan ? AM_Presets::ScanOptions{}
+                   : AM_Presets::ScanOptions{.incremental = true, .everyFile = true};
+    for (auto _ : state) {
+        const double walBefore = fileBytes(wal);
+        const double fileBefore = fileBytes(presets.database);
+        const double writtenBefore = bytesWrittenByTheProcess();
+        const double cpuStart = generated_presets::processCpuSeconds();
+        if (!database->getImpl().startScan(refresh)) state.SkipWithError("the Refresh did not start");
+        const double waiting = generated_presets::waitForScanEnd(database->getImpl());
+        // Joins the ended scan, whose last statements copy the journal and cut it.
+        database->getImpl().abortScan();
+        state.counters["cpu_s"] = generated_presets::processCpuSeconds() - cpuStart - waiting;
+        state.counters["written_B"] = bytesWrittenByTheProcess() - writtenBefore;
+        state.counters["wal_B"] = std::max(fileBytes(wal) - walBefore, 0.0);
+        state.counters["file_B"] = fileBytes(presets.database) - fileBefore;
+        state.counters["wal_left_B"] = fileBytes(wal);
+    }
+}
+BENCHMARK(BM_RefreshWithNothingChanged)
+    ->Arg(0)
+    ->Arg(1)
+    ->Apply(generated_presets::everyRunReported)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // A folder of 1,000 presets (in 10 sub-folders) moved to another folder and back, on disk and in the
 // database: one iteration is two moves.
 void BM_MoveAFolderOfAThousandPresets(benchmark::State& state) {

@@ -387,6 +387,10 @@ void AM_View_PresetManager::timer() {
     } else if (list->isDatabaseUsable() && PresetLibraryDoor(*list).takeUpdateFailure()) {
         if (AM_ViewControlHost* host = getControlHost())
             host->showPresetListMessageBox(kRefreshFailedTitle, kRefreshFailedText);
+    } else if (list->isDatabaseUsable()) {
+        if (const std::string notice = PresetLibraryDoor(*list).takeDroppedTagsNotice(); !notice.empty())
+            if (AM_ViewControlHost* host = getControlHost())
+                host->showPresetListMessageBox(kTagsTakenOffTitle, notice.c_str());
     }
     if (!mouseDragging && list->updateFolderCounts(isVisible(false))) redraw();
 }

@@ -52,6 +52,7 @@ public:
     // The message box of an update of the index that failed, once per failure.
     static constexpr const char* kRefreshFailedTitle = "Refresh failed";
     static constexpr const char* kRefreshFailedText = "Preset database was not updated.";
+    static constexpr const char* kTagsTakenOffTitle = "Tags taken off";
 
     // The text inputs the view opens, told apart when they end.
     enum InputTag : int32_t { kInputNone = 0, kInputCreate = 2, kInputRename = 5, kInputNewValue = 1000 };

@@ -19,9 +19,13 @@ namespace {
 
 // Kept beside the rows rather than in them, so that the presets table keeps the columns every version of
 // the file has. A row stands for one preset row by ID and names the preset's folder, name and type again.
+// headerTags: the catalogue tags the file's header gave when it was read (headerTagsText), NULL where a
+// version that kept none wrote the row.
 constexpr const char* kCreateFileStatusTable =
     "CREATE TABLE IF NOT EXISTS main.presetFiles(presetID INTEGER PRIMARY KEY NOT NULL, path TEXT NOT NULL, "
-    "name TEXT NOT NULL, format INT NOT NULL, size INT NOT NULL, modified INT NOT NULL);";
+    "name TEXT NOT NULL, format INT NOT NULL, size INT NOT NULL, modified INT NOT NULL, headerTags TEXT);";
+constexpr const char* kFileStatusHasHeaderTags =
+    "SELECT count(*) FROM pragma_table_info('presetFiles', 'main') WHERE name = 'headerTags';";
 
 // Every preset row with the file status it was read at, when its identity still matches: of the whole
 // library, or of one folder.
@@ -108,6 +112,9 @@ constexpr std::size_t kBulkChanges = 2000;
 
 void DatabaseIncremental::createFileStatusTable(const AM_Sqlite::Connection& on) {
     AM_Sqlite::execute(on, kCreateFileStatusTable);
+    // A file of an earlier version gets the column, NULL in its rows: their header's tags are not known.
+    if (AM_Sqlite::queryInt64(on, kFileStatusHasHeaderTags) == 0)
+        AM_Sqlite::execute(on, "ALTER TABLE main.presetFiles ADD COLUMN headerTags TEXT;");
     // The text index's triggers write into it: a file a version without it left gets it before a row.
     AM_Sqlite::execute(on, kCreateFolderDigests);
 }
@@ -161,7 +168,8 @@ std::optional<StoredFolderDigests> DatabaseIncremental::readStoredDigests(const 
 IncrementalPlan DatabaseIncremental::matchStoredRows(const AM_Sqlite::Connection& on,
                                                      std::vector<ScanRecord>& records,
                                                      const FolderCacheNode& tree,
-                                                     std::optional<StoredFolderDigests> digests) {
+                                                     std::optional<StoredFolderDigests> digests,
+                                                     bool everyFile) {
     IncrementalPlan plan;
     plan.folders = folderDigestsOf(tree);
     std::size_t withStatus = 0;
@@ -185,6 +193,8 @@ IncrementalPlan DatabaseIncremental::matchStoredRows(const AM_Sqlite::Connection
         for (auto& [path, digest] : *digests)
             compared.push_back({path, 0, 0});
         plan.folders = std::move(compared);
+    }
+    if (digestsKept && !everyFile) {
         // The walk kept the records of these folders only.
         AM_Sqlite::Statement rows(on, kStoredRowsOfFolder);
         for (const FolderDigestRow& folder : plan.folders) {
@@ -195,7 +205,7 @@ IncrementalPlan DatabaseIncremental::matchStoredRows(const AM_Sqlite::Connection
     } else {
         AM_Sqlite::Statement rows(on, kStoredRows);
         readStoredRows(rows, stored, withStatus);
-        plan.everyFolder = true;
+        plan.everyFolder = !digestsKept;
     }
     std::vector<StoredIdentity*> identities(records.size(), nullptr);
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -233,14 +243,15 @@ IncrementalPlan DatabaseIncremental::matchStoredRows(const AM_Sqlite::Connection
     // The folders left unread hold as many rows as files.
     if (digestsKept) plan.storedRows = std::max(plan.storedRows, walkedFiles);
     std::sort(plan.gone.begin(), plan.gone.end());
-    plan.staleStatuses = !digestsKept && static_cast<std::size_t>(AM_Sqlite::queryInt64(
+    const bool everyRowRead = !digestsKept || everyFile;
+    plan.staleStatuses = everyRowRead && static_cast<std::size_t>(AM_Sqlite::queryInt64(
                                              on, "SELECT count(*) FROM main.presetFiles;")) > withStatus;
     return plan;
 }
 
 void DatabaseIncremental::writeChangedRows(const AM_Sqlite::Connection& on,
                                            const std::vector<ScanRecord>& records,
-                                           const IncrementalPlan& plan) {
+                                           const IncrementalPlan& plan, std::vector<DroppedTags>& dropped) {
     const auto changed = static_cast<std::size_t>(std::count_if(
         records.begin(), records.end(), [](const ScanRecord& r) { return r.type != kNoPreset; }));
     const bool bulk = plan.gone.size() + changed > std::max(kBulkChanges, plan.storedRows / 4);
@@ -262,6 +273,7 @@ void DatabaseIncremental::writeChangedRows(const AM_Sqlite::Connection& on,
         AM_Sqlite::execute(on, "DELETE FROM main.presetFiles WHERE presetID NOT IN (SELECT presetID FROM "
                                "main.presets);");
     changes.write();
+    dropped.insert(dropped.end(), changes.dropped().begin(), changes.dropped().end());
     if (!bulk) return;
     buildTextIndex(on);
     DatabaseScan::analyseTagIndex(on);

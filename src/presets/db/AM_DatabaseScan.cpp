@@ -23,6 +23,7 @@
 #include "presets/db/AM_ScanHandOff.h"
 #include "presets/db/AM_ScanRowWriter.h"
 #include "presets/db/AM_ScanStaging.h"
+#include "presets/db/AM_TagsDatabase.h"
 
 namespace AM_Presets {
 namespace {
@@ -68,6 +69,11 @@ private:
 // From its construction the connection leaves the journal to grow; on destruction what the journal
 // holds is copied into the database file. The copy after a first scan (tens of MiB, with two syncs)
 // then follows the scan's last write instead of holding it back: readers read the journal meanwhile.
+// The journal is then cut to nothing: a scan's journal (hundreds of MiB in a large library) would
+// otherwise take its room on the disk until the next write or the last close. The copy runs first
+// without blocking anyone; the cut, which keeps writers out while it waits for readers still on the
+// journal, waits for none: with a reader there it is left (the next write that starts the journal anew
+// cuts it to the size limit), so that no editor's write waits for it.
 // [worker thread]
 class JournalCopyAfterwards {
 public:
@@ -77,9 +83,14 @@ public:
     ~JournalCopyAfterwards() {
         try {
             AM_Sqlite::execute(on, "PRAGMA wal_checkpoint(PASSIVE);");
+            AM_Sqlite::setBusyTimeout(on, 0);
+            // A reader left on the journal is answered in the pragma's row, not by a failure.
+            AM_Sqlite::execute(on, "PRAGMA wal_checkpoint(TRUNCATE);");
         } catch (const AM_Sqlite::sqlite_exception& e) {
             AM_STD::debugPrintf("the preset scan's journal was not copied: %s\n", e.what());
         }
+        // The scan may write again on the connection (a pass overtaken by another writer). Never fails.
+        sqlite3_busy_timeout(on.get(), kBusyTimeoutMilliseconds);
     }
     JournalCopyAfterwards(const JournalCopyAfterwards&) = delete;
     JournalCopyAfterwards& operator=(const JournalCopyAfterwards&) = delete;
@@ -187,6 +198,7 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
     const bool profile = options.profile;
     const bool incremental = options.incremental;
     scanProgress = 0;
+    droppedTags.clear();
     ScanPass pass;
     pass.profile = profile;
     // A full scan reads and stages the files batch by batch as the walk finds them; an incremental one
@@ -206,9 +218,10 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
         staging.emplace(on, prepareFullScanRows(on));
     }
     bool walked = true;
+    // Refresh walks every file into a record, to compare each with its row.
+    const StoredFolderDigests* skipFolders = digests && !options.everyFile ? &*digests : nullptr;
     auto tree = staging ? walkInBatches(*staging, walked, pass)
-                        : walkFolders(scanRoots, true, records, profile, walked, nullptr,
-                                      digests ? &*digests : nullptr);
+                        : walkFolders(scanRoots, true, records, profile, walked, nullptr, skipFolders);
     if (!staging) pass.spent.walk = scanSecondsSince(start);
     if (afterWalk) afterWalk();
     // Batches written into the library stay when the scan ends early: they get their indexes.
@@ -231,7 +244,8 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
         plan.everyFolder = true;
     }
     if (incremental) {
-        plan = DatabaseIncremental::matchStoredRows(on, records, *tree, std::move(digests));
+        plan =
+            DatabaseIncremental::matchStoredRows(on, records, *tree, std::move(digests), options.everyFile);
         const auto readStart = Clock::now();
         parseScanRecords(records, pass, records.size());
         pass.spent.read += scanSecondsSince(readStart);
@@ -280,6 +294,7 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
         timings = pass.spent;
     }
     if (!finished) return ScanEnd::stopped;
+    tellDroppedTags(on);
     auto publishedTree = std::make_shared<FolderCacheNode>();
     if (publishedTree->restoreDirectoryCache(on, false))
         uses.folders.publish(std::move(publishedTree), false);
@@ -308,7 +323,7 @@ DatabaseScan::ScanEnd DatabaseScan::writeChanges(const AM_Sqlite::Connection& on
             overtaken = true;
             return false;
         }
-        if (rows) DatabaseIncremental::writeChangedRows(on, records, plan);
+        if (rows) DatabaseIncremental::writeChangedRows(on, records, plan, droppedTags);
         writeScanEnd(on, plan);
         return true;
     });
@@ -449,6 +464,25 @@ bool DatabaseScan::writeBatch(ScanStaging& staging, const std::vector<ScanRecord
     return true;
 }
 
+void DatabaseScan::tellDroppedTags(const AM_Sqlite::Connection& on) {
+    try {
+        const std::string text = describeDroppedTags(on, droppedTags);
+        droppedTags.clear();
+        if (text.empty()) return;
+        AM_STD::debugPrintf("%s\n", text.c_str());
+        std::lock_guard<std::mutex> guard(noticeMutex);
+        if (!droppedTagsNotice.empty()) droppedTagsNotice += "\n\n";
+        droppedTagsNotice += text;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+}
+
+std::string DatabaseScan::takeDroppedTagsNotice() {
+    std::lock_guard<std::mutex> guard(noticeMutex);
+    return std::exchange(droppedTagsNotice, std::string());
+}
+
 void DatabaseScan::noteScanNotWritten(const std::exception& failure) {
     updateFailed.store(true);
     uses.recovery.setUserNotice(
@@ -473,8 +507,10 @@ bool DatabaseScan::finishScan(const AM_Sqlite::Connection& on, const Incremental
 
 void DatabaseScan::writeScanEnd(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
     DatabaseIncremental::writeFolderDigests(on, plan);
-    AM_Sqlite::execute(on, "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);"
-                           "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
+    AM_Sqlite::Statement stamp(on, "UPDATE main.globals SET tagCreate = ?;");
+    stamp.bindInt64(1, AM_Tags::catalogueStamp(on));
+    stamp.step();
+    AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
 }
 
 void DatabaseScan::scanAborted(const AM_Sqlite::Connection& on) {
@@ -591,6 +627,7 @@ bool DatabaseScan::insertPresets(const AM_Sqlite::Connection& on, bool profile,
 }
 
 void DatabaseScan::writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile) {
+    staging.keepLibraryTags(droppedTags);
     // Every row is new: the indexes are filled at once afterwards, by sorting, instead of row by row.
     dropTextIndex(on);
     dropIndexes(on);

@@ -23,6 +23,7 @@
 #include "presets/db/AM_DatabaseServices.h"
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_ScanStaging.h"
 #include "presets/db/AM_Sqlite.h"
 
 // The scan of the preset database: the walk over the root folders, the reads of the preset files' headers
@@ -89,6 +90,9 @@ public:
     // Whether the scan could not write its rows since the last call: each failure is handed out once.
     // [any thread]
     bool takeUpdateFailure() { return updateFailed.exchange(false); }
+    // What the scans since the last call took off presets whose files no longer give the tags
+    // (describeDroppedTags), each scan's on a paragraph of its own; empty for nothing. [any thread]
+    std::string takeDroppedTagsNotice();
     ScanTimings lastTimings() const; // [any thread]
     // How many walked files a full scan reads before it writes them and forgets them (kScanBatchFiles);
     // tests make it small, to see many batches in a small library. [GUI thread] Before a scan starts.
@@ -238,6 +242,9 @@ private:
                          const IncrementalPlan& plan, bool profile, std::optional<std::int64_t> seen);
     // The update failure the user is told of, once: the rows found before stay. [any thread]
     void noteScanNotWritten(const std::exception& failure);
+    // The user told of the tags the scan's rows lost (describeDroppedTags), once its writes are in; the
+    // list emptied. [worker thread]
+    void tellDroppedTags(const AM_Sqlite::Connection& on);
     // The scan's read of one file's header (see DatabaseHeaderReader). [any thread]
     std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags,
                                          int folder = -1, bool timed = false) const;
@@ -266,10 +273,13 @@ private:
     std::atomic<bool> abortRequested{false};
     std::atomic<bool> updateFailed{false};
     std::size_t batchFiles = kScanBatchFiles;
-    std::vector<RootFolder> scanRoots; // the roots of the running scan, copied before its thread starts
-    std::function<void()> afterWalk;   // see setAfterWalk
-    mutable std::mutex timingsMutex;   // held for a copy of the timings only
-    ScanTimings timings;               // under timingsMutex
+    std::vector<RootFolder> scanRoots;    // the roots of the running scan, copied before its thread starts
+    std::function<void()> afterWalk;      // see setAfterWalk
+    std::vector<DroppedTags> droppedTags; // the tags the running scan's rows lost, written or not
+    mutable std::mutex timingsMutex;      // held for a copy of the timings only
+    ScanTimings timings;                  // under timingsMutex
+    std::mutex noticeMutex;               // held for the notice's text only
+    std::string droppedTagsNotice;        // under noticeMutex
 };
 
 } // namespace AM_Presets

@@ -260,8 +260,9 @@ bool DatabaseImpl::hasTextIndex() const {
 }
 
 bool DatabaseImpl::tagsInSync(const AM_Sqlite::Connection& on) const {
-    return AM_Sqlite::queryInt64(on, "SELECT creation FROM tagsDB.tagGlobals;") ==
-           AM_Sqlite::queryInt64(on, "SELECT tagCreate FROM main.globals;");
+    // By what the tag numbers mean, not by when the tags database was built: the other plug-in format's
+    // copy, or one an installation built anew from the same tag list, leaves the rows' tags valid.
+    return AM_Tags::catalogueStamp(on) == AM_Sqlite::queryInt64(on, "SELECT tagCreate FROM main.globals;");
 }
 
 void DatabaseImpl::attachTagsDatabase(const AM_Sqlite::Connection& on) const {
@@ -346,7 +347,8 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
     case StoredScanState::complete:
         if (!tagsInSync(connection)) {
             AM_STD::debugPrint(
-                "TagsDB and PresetDB out of sync (tag creation changed). Requires scanning...\n");
+                "TagsDB and PresetDB out of sync (the tag list numbers its tags differently). Requires "
+                "scanning...\n");
             scanAsked = outOfSync = true;
         }
         incremental = !outOfSync;

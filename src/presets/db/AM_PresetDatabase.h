@@ -207,9 +207,12 @@ struct OpenOptions {
 
 // What one scan does; see DatabaseScan::run.
 struct ScanOptions {
-    bool profile = false;          // timing lines in the log
-    bool slow = false;             // the scan takes at least 60 seconds
-    bool incremental = false;      // only new, changed and gone files
+    bool profile = false;     // timing lines in the log
+    bool slow = false;        // the scan takes at least 60 seconds
+    bool incremental = false; // only new, changed and gone files
+    // With incremental: every file's size and modification time compared with its row, whatever the
+    // folders' digests say (the browser's Refresh); a file found unchanged is neither read nor written.
+    bool everyFile = false;
     bool withOldMarkLists = false; // takes over the marks of the old mark lists
 };
 

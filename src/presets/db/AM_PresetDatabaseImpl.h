@@ -151,6 +151,7 @@ public:
     // Whether an update of the index failed (a scan whose rows could not be written) since the last call:
     // each failure is handed out once. [any thread]
     bool takeUpdateFailure() { return scanner.takeUpdateFailure(); }
+    std::string takeDroppedTagsNotice() { return scanner.takeDroppedTagsNotice(); }
 
     DatabaseState getState() const { return state.load(); }
     float getScanProgress() const { return scanner.progress(); }

@@ -1,6 +1,7 @@
 #include "presets/db/AM_ScanRowWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include <sqlite3.h>
@@ -38,13 +39,15 @@ struct InsertRow {
 constexpr InsertRow kInserts[] = {
     {"INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, bank) VALUES",
      "INSERT INTO main.tagMap(presetID,tagID) VALUES",
-     "INSERT OR REPLACE INTO main.presetFiles(presetID, path, name, format, size, modified) VALUES"},
+     "INSERT OR REPLACE INTO main.presetFiles(presetID, path, name, format, size, modified, headerTags) "
+     "VALUES"},
     {"INSERT INTO temp.scanPresets (presetID, name, format, path, last, author, desc, use, bank) VALUES",
      "INSERT INTO temp.scanTagMap(presetID,tagID) VALUES",
-     "INSERT OR REPLACE INTO temp.scanPresetFiles(presetID, path, name, format, size, modified) VALUES"},
+     "INSERT OR REPLACE INTO temp.scanPresetFiles(presetID, path, name, format, size, modified, headerTags) "
+     "VALUES"},
 };
 constexpr int kPresetColumns = 9;
-constexpr int kStatusColumns = 6;
+constexpr int kStatusColumns = 7;
 
 // `start` followed by `rows` rows of `columns` parameters each.
 std::string rowsInsertOf(const char* start, std::size_t rows, int columns) {
@@ -86,6 +89,7 @@ void bindStatusRow(AM_Sqlite::Statement& statement, int first, std::int64_t id, 
     statement.bindInt64(first + 3, record.type);
     statement.bindInt64(first + 4, static_cast<std::int64_t>(record.byteSize));
     statement.bindInt64(first + 5, record.modifiedNanoseconds);
+    statement.bindTextAsIs(first + 6, headerTagsText(record.tags));
 }
 
 const InsertRow& insertsInto(ScanRowTables tables) {
@@ -102,6 +106,27 @@ std::string tagInsertOf(ScanRowTables tables, std::size_t tags) {
 }
 
 } // namespace
+
+std::string headerTagsText(const std::vector<std::int64_t>& tags) {
+    std::string text;
+    for (const std::int64_t tag : tags) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(tag);
+    }
+    return text;
+}
+
+std::vector<std::int64_t> tagsOfText(std::string_view text) {
+    std::vector<std::int64_t> tags;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(','), text.size());
+        std::int64_t tag = 0;
+        const auto [next, error] = std::from_chars(text.data(), text.data() + end, tag);
+        if (error == std::errc() && next == text.data() + end) tags.push_back(tag);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return tags;
+}
 
 ScanRowWriter::ScanRowWriter(const AM_Sqlite::Connection& on, ScanRowTables tables)
     : on(on), tables(tables), presetInsert(on, rowsInsertOf(insertsInto(tables).preset, 1, kPresetColumns)),

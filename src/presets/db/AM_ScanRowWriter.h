@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "presets/db/AM_PresetDatabase.h"
@@ -21,6 +23,12 @@ enum class ScanRowTables { library, staging };
 // Every call runs inside the caller's transaction and throws the SQLite exception of a failure; a row a
 // constraint refuses is left out.
 // [one thread] The one that writes on `on`.
+// The catalogue tags a file's header gave, as its file status keeps them ("10001,20003"; "" for none), so
+// that a later read of the file can tell the tags its header gained or dropped from those the library alone
+// holds; and back, skipping what is no number (the text is read from the file). [any thread]
+std::string headerTagsText(const std::vector<std::int64_t>& tags);
+std::vector<std::int64_t> tagsOfText(std::string_view text);
+
 class ScanRowWriter {
 public:
     explicit ScanRowWriter(const AM_Sqlite::Connection& on, ScanRowTables tables = ScanRowTables::library);

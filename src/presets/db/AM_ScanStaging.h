@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -9,6 +11,44 @@
 #include "presets/db/AM_Sqlite.h"
 
 namespace AM_Presets {
+
+// What a preset's catalogue tags become when its file is read again (by any scan): the tags its header
+// gained since the last read are added and those it no longer gives are removed (`dropped`, which the
+// user is told of); every other tag row stays as the library holds it: the tags given in the library alone
+// (of shipped and write-protected presets, whose files keep their bytes) and the header's tags the user
+// took off. A file written again with the same header (an installation, an update) so keeps every tag.
+// Without the header tags of the last read (a row an earlier version wrote), nothing is removed.
+// `tags` keeps the stored order, the gained tags after them. [any thread]
+struct TagsAfterReading {
+    std::vector<std::int64_t> tags;
+    std::vector<std::int64_t> dropped;
+};
+TagsAfterReading tagsAfterReading(const std::vector<std::int64_t>& stored,
+                                  const std::optional<std::vector<std::int64_t>>& oldHeader,
+                                  const std::vector<std::int64_t>& newHeader);
+
+// The catalogue tags a preset's file no longer gives, which its row lost when the file was read again.
+struct DroppedTags {
+    std::string preset;
+    std::vector<std::int64_t> tags;
+};
+
+// What the user is told of `dropped`: the presets (the first few, then how many more) and the names of
+// the tags each lost, by the catalogue attached as "tagsDB"; empty for none. Throws the SQLite exception.
+// [one thread] The one that owns `on`.
+std::string describeDroppedTags(const AM_Sqlite::Connection& on, const std::vector<DroppedTags>& dropped);
+
+// The staged catalogue tags of one preset at a time replaced. Throws the SQLite exception. [one thread] The
+// one that writes on `on`.
+class StagedTags {
+public:
+    explicit StagedTags(const AM_Sqlite::Connection& on);
+    void replace(std::int64_t id, const std::vector<std::int64_t>& tags);
+
+private:
+    AM_Sqlite::Statement clear;
+    AM_Sqlite::Statement insert;
+};
 
 // A full scan's rows on their way into the library: the walk hands its files on in batches, each batch is
 // written and forgotten, so that the scan's memory does not grow with the library.
@@ -38,9 +78,13 @@ public:
     // Whether the batches go straight into the library's tables.
     bool writesLibrary() const { return tables == ScanRowTables::library; }
 
+    // Inside the caller's transaction, before copyIntoLibrary and while the library's indexes stand (it
+    // looks up each file's old tag rows): each staged file that had a row before gets the tags its old row
+    // keeps (tagsAfterReading), those it lost go to `dropped`; nothing when the batches went into the
+    // library. Throws.
+    void keepLibraryTags(std::vector<DroppedTags>& dropped) const;
     // Inside the caller's transaction: the library's preset rows, tags and file statuses replaced by the
-    // staged ones, in the order they were written, with the tags only the database held of the files
-    // unchanged since their old rows were read; nothing when the batches went into the library. The
+    // staged ones, in the order they were written; nothing when the batches went into the library. The
     // indexes are the caller's. Throws.
     void copyIntoLibrary() const;
 
@@ -80,17 +124,23 @@ public:
     void remove(std::int64_t id);
     // Writes what was gathered into the library's tables.
     void write();
+    // The tags the rewritten rows lost (tagsAfterReading), in the order of the rewrites.
+    std::vector<DroppedTags>& dropped() { return droppedTags; }
 
 private:
     static const AM_Sqlite::Connection& withTables(const AM_Sqlite::Connection& on);
-    bool sameCatalogueTags(std::int64_t id, const ScanRecord& record);
+    std::vector<std::int64_t> storedCatalogueTags(std::int64_t id);
+    std::optional<std::vector<std::int64_t>> storedHeaderTags(std::int64_t id);
 
     AM_Sqlite::Connection on;
     ScanRowWriter staged;
     AM_Sqlite::Statement goneInsert;
     AM_Sqlite::Statement rewrittenInsert;
     AM_Sqlite::Statement catalogueTags;
+    AM_Sqlite::Statement headerTags;
+    StagedTags restaged;
     std::unordered_set<std::int64_t> rewritten;
+    std::vector<DroppedTags> droppedTags;
 };
 
 } // namespace AM_Presets

@@ -135,6 +135,50 @@ void createFavouriteTags(const AM_Sqlite::Connection& connection, int count) {
     }
 }
 
+namespace {
+
+// FNV-1a over the rows' columns, each column ended by a byte no text holds, so that ("ab", "c") and
+// ("a", "bc") differ.
+class StampDigest {
+public:
+    void add(std::string_view text) {
+        for (const char c : text)
+            addByte(static_cast<unsigned char>(c));
+        addByte(0xff);
+    }
+    void add(std::int64_t value) { add(std::to_string(value)); }
+    std::int64_t value() const { return static_cast<std::int64_t>(hash); }
+
+private:
+    void addByte(unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    std::uint64_t hash = 14695981039346656037ull;
+};
+
+} // namespace
+
+std::int64_t catalogueStamp(const AM_Sqlite::Connection& connection) {
+    StampDigest digest;
+    AM_Sqlite::Statement groups(connection, "SELECT tagGroupID, name, mode, ifnull(parentID, -1) FROM "
+                                            "tagsDB.tagGroups ORDER BY tagGroupID;");
+    while (groups.step() == SQLITE_ROW) {
+        digest.add(groups.columnInt64(0));
+        digest.add(groups.columnText(1));
+        digest.add(groups.columnInt64(2));
+        digest.add(groups.columnInt64(3));
+    }
+    digest.add("tags");
+    AM_Sqlite::Statement tags(connection, "SELECT tagID, name, tagGroupID FROM tagsDB.tags ORDER BY tagID;");
+    while (tags.step() == SQLITE_ROW) {
+        digest.add(tags.columnInt64(0));
+        digest.add(tags.columnText(1));
+        digest.add(tags.columnInt64(2));
+    }
+    return digest.value();
+}
+
 void setNksKind(const AM_Sqlite::Connection& connection, int kind) {
     AM_Sqlite::execute(connection, "UPDATE tagGlobals SET NKSKind=" + std::to_string(kind) + ";");
 }

@@ -38,6 +38,14 @@ void createTagTables(const AM_Sqlite::Connection& connection, const std::string&
 // min(max(count, 2), 98) - 1 it does not hold yet.
 void createFavouriteTags(const AM_Sqlite::Connection& connection, int count);
 
+// A digest of what the tag numbers of the attached tags database ("tagsDB") mean: every tag's number, name
+// and group, and every group's number, name, mode and parent. Two tags databases built from the same tag
+// list give the same stamp whenever and wherever they were built (each plug-in format keeps its own, and an
+// installation builds it anew), so that the preset rows' tag numbers are known to stay valid; a tag list
+// that numbers its tags differently gives another. Throws the SQLite exception. [any thread] On the thread
+// that owns `connection`.
+std::int64_t catalogueStamp(const AM_Sqlite::Connection& connection);
+
 void setNksKind(const AM_Sqlite::Connection& connection, int kind);
 void setNksVersion(const AM_Sqlite::Connection& connection, int version);
 

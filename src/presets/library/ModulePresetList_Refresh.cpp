@@ -1,4 +1,4 @@
-// Keeping a preset list in step with the disk and with other users of its database: the full refresh,
+// Keeping a preset list in step with the disk and with other users of its database: the Refresh,
 // the poll when the editor gains the focus, and the file-system notices.
 #include <chrono>
 
@@ -35,9 +35,13 @@ void ModulePresetList::updateFolderList() {
 
 void ModulePresetList::refreshLibrary() {
     updateFolderList();
+    // Every file is compared with its row, and only those that differ are read and written: a Refresh of a
+    // library where nothing changed writes nothing, and the rows of files written anew keep their tags.
     if (database)
         databaseView().startScan({.profile = preferences->get(PresetBrowserPreference::profilePresetScan),
-                                  .slow = preferences->get(PresetBrowserPreference::slowPresetScan)});
+                                  .slow = preferences->get(PresetBrowserPreference::slowPresetScan),
+                                  .incremental = true,
+                                  .everyFile = true});
     else if (rootFolder != nullptr)
         showFolder(rootFolder->findFolderByName("Local", true), true);
     countState = 1;

@@ -31,6 +31,10 @@ bool DatabaseView::takeUpdateFailure() const {
     return impl.takeUpdateFailure();
 }
 
+std::string DatabaseView::takeDroppedTagsNotice() const {
+    return impl.takeDroppedTagsNotice();
+}
+
 DatabaseRows& DatabaseView::rows() const {
     return impl.presetRows();
 }

@@ -53,6 +53,9 @@ public:
     // Whether an update of the index failed since the last call: each failure is handed out once.
     // [any thread]
     bool takeUpdateFailure() const;
+    // What the scans since the last call took off presets whose files no longer give the tags: the
+    // presets and the tags, for the user; empty for nothing. [any thread]
+    std::string takeDroppedTagsNotice() const;
 
     // ---- The rows and the marks: their headers say each call's thread and errors. They live as long as
     // the database.

@@ -41,6 +41,10 @@ bool PresetLibraryDoor::takeUpdateFailure() const {
     return list.databaseView().takeUpdateFailure();
 }
 
+std::string PresetLibraryDoor::takeDroppedTagsNotice() const {
+    return list.databaseView().takeDroppedTagsNotice();
+}
+
 bool PresetLibraryDoor::toldSearchable() const {
     if (!list.hasDatabase()) return false;
     const auto state = static_cast<AM_Presets::DatabaseState>(list.getDatabaseState());

@@ -53,6 +53,9 @@ public:
     // Whether an update of the index failed since the last call: each failure is handed out once. The
     // list's database is usable first. [GUI thread]
     bool takeUpdateFailure() const;
+    // What the scans since the last call took off presets whose files no longer give the tags, for the
+    // user; empty for nothing. The list's database is usable first. [GUI thread]
+    std::string takeDroppedTagsNotice() const;
     // Whether the state the list was last told lets searches answer (ready, reading files, rescanning);
     // false without a database. [GUI thread]
     bool toldSearchable() const;

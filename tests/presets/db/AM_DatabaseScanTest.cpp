@@ -44,7 +44,7 @@ TEST(AM_DatabaseScan, AFullScanWritesEveryFileAndEndsReady) {
     EXPECT_EQ(rig.globals.readScanState(rig.connection), StoredScanState::complete);
     EXPECT_EQ(rig.state.load(), DatabaseState::ready);
     EXPECT_EQ(rig.globals.cachedChangeCounter(), rig.count("SELECT dbcc FROM globals;"));
-    EXPECT_EQ(rig.count("SELECT tagCreate = (SELECT creation FROM tagsDB.tagGlobals) FROM globals;"), 1);
+    EXPECT_EQ(rig.count("SELECT tagCreate FROM globals;"), AM_Tags::catalogueStamp(rig.connection));
     ASSERT_NE(rig.liveTree, nullptr);
     EXPECT_TRUE(rig.liveTree->containsFileSystemPath(rig.presets / "Pads" / "Soft"));
 }

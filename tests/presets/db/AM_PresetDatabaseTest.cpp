@@ -16,6 +16,7 @@
 #include "platform/posix/FileLock.h"
 #include "platform/posix/FileStatus.h"
 #include "presets/db/AM_FolderQueries.h"
+#include "presets/db/AM_TagsDatabase.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "support/LogCapture.h"
 
@@ -58,10 +59,12 @@ TEST(AM_PresetDatabase, ANewFileIsBuiltWithTheSchemaAndAFullScanIndexesEveryPres
         "EXPLAIN QUERY PLAN " + AM_Presets::buildFolderListSql(false, "", std::nullopt, true);
     EXPECT_EQ(rig.sqlite(walked).find("BLOOM"), std::string::npos) << rig.sqlite(walked);
     EXPECT_EQ(rig.sqlite("PRAGMA integrity_check;"), "ok\n");
-    EXPECT_EQ(rig.sqlite("ATTACH " + shellQuoted(rig.tagList.string() + "db") +
-                         " AS t; SELECT tagCreate = (SELECT creation FROM t.tagGlobals) FROM globals;"),
-              "1\n")
-        << "the tags database's stamp is noted at the end of the scan";
+    {
+        const AM_Sqlite::Connection on = AM_Sqlite::openDatabase(rig.databaseFile);
+        AM_Sqlite::execute(on, "ATTACH DATABASE '" + rig.tagList.string() + "db' AS tagsDB;");
+        EXPECT_EQ(AM_Sqlite::queryInt64(on, "SELECT tagCreate FROM globals;"), AM_Tags::catalogueStamp(on))
+            << "the tag catalogue's stamp is noted at the end of the scan";
+    }
     EXPECT_EQ(rig.sqlite("SELECT name, format, path, author, desc, bank FROM presets ORDER BY name;"),
               "Dub|1|User\\Echo\\Deep|||\n"
               "Tape Slap|1|User\\Echo|Ada|Warm tape slap|Factory\n"

@@ -14,7 +14,7 @@ constexpr const char* kWrittenTables =
     "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
     "CREATE TABLE tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);"
     "CREATE TABLE presetFiles(presetID INTEGER PRIMARY KEY NOT NULL, path TEXT NOT NULL, name TEXT NOT NULL, "
-    "format INT NOT NULL, size INT NOT NULL, modified INT NOT NULL);";
+    "format INT NOT NULL, size INT NOT NULL, modified INT NOT NULL, headerTags TEXT);";
 
 // Files of every shape a group meets: no tags, a few, more than one insert of tag rows takes, empty texts.
 std::vector<AM_Presets::ScanRecord> filesToWrite(int count) {

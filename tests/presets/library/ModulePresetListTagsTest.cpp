@@ -326,4 +326,43 @@ TEST(ModulePresetListTags, APresetBecomingCurrentShowsTheTagsOfItsHeaderAndOfThe
         EXPECT_EQ(rig.coreTexts["MetaCat"], catalogue.joinTagNames({slapback}));
         EXPECT_EQ(rig.coreTexts["MetaCha"], catalogue.joinTagNames({warm}));
     }
+
+// The folder menu's Refresh over a library where nothing changed writes nothing to the library's file or
+// its journal (a full rescan wrote every row, tens of MiB at 50,000 presets); a file written anew elsewhere
+// meanwhile, its folder's listing the same, is read again, and alone.
+TEST(ModulePresetListTags, ARefreshWritesNothingForFilesThatDidNotChange) {
+    namespace fs = std::filesystem;
+    PresetLibraryRig rig;
+    for (int i = 0; i < 40; ++i)
+        rig.writePreset("Presets/Wendelgram/Set " + std::to_string(i / 10) + "/P" + std::to_string(i) +
+                        ".h2p");
+    std::unique_ptr<ModulePresetList> list = rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
+    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
+    const auto refresh = [&] {
+        list->refreshLibrary();
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
+        while (impl.isScanRunning() && std::chrono::steady_clock::now() < until)
+            list->onTimer();
+        return PresetLibraryRig::tickUntilReady(*list);
+    };
+    const fs::path journal = rig.databaseFile().string() + "-wal";
+    const auto journalBytes = [&] { return fs::exists(journal) ? fs::file_size(journal) : 0u; };
+    ASSERT_TRUE(refresh()); // what the first start left to do out of the way
+    const std::string file = MetaLibrary::bytes(rig.databaseFile());
+    const auto journalBefore = journalBytes();
+
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(journalBytes(), journalBefore) << "nothing written through the journal";
+    EXPECT_TRUE(MetaLibrary::bytes(rig.databaseFile()) == file) << "the file as it was";
+    EXPECT_EQ(impl.lastScanTimings().files, 0u) << "no file read";
+
+    // The same bytes under a new time: the folder's listing of names and types would not tell.
+    const fs::path rewritten = rig.placed("Presets/Wendelgram/Set 2/P21.h2p");
+    const auto time = fs::last_write_time(rewritten);
+    const std::string bytes = MetaLibrary::bytes(rewritten);
+    std::ofstream(rewritten, std::ios::binary | std::ios::trunc) << bytes;
+    fs::last_write_time(rewritten, time + std::chrono::seconds(5));
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(impl.lastScanTimings().files, 1u);
 }
