@@ -326,6 +326,7 @@ TEST(ModulePresetListTags, APresetBecomingCurrentShowsTheTagsOfItsHeaderAndOfThe
         EXPECT_EQ(rig.coreTexts["MetaCat"], catalogue.joinTagNames({slapback}));
         EXPECT_EQ(rig.coreTexts["MetaCha"], catalogue.joinTagNames({warm}));
     }
+}
 
 // The folder menu's Refresh over a library where nothing changed writes nothing to the library's file or
 // its journal (a full rescan wrote every row, tens of MiB at 50,000 presets); a file written anew elsewhere
