@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 // What the VST 2.4 effect does differently for a host it knows by name: one row per fact about one host,
 // keyed by the product string the host reports (audioMasterGetProductString; the executable's name for a
-// host that reports none). Every rule that names a host lives in this table, so that a host's special
-// treatment is found in one place and every other host gets the interface's ordinary behaviour.
+// host that reports none). Every rule of the effect that names a host lives in this table, so that a host's
+// special treatment is found in one place and every other host gets the interface's ordinary behaviour.
 enum class AM_VST_HostQuirk : uint32_t {
     // The maker's own stand-alone host: the engine runs as its stand-alone instance.
     StandAlone = 1u << 0,
@@ -21,18 +20,6 @@ enum class AM_VST_HostQuirk : uint32_t {
     NoEditGestures = 1u << 3,
 };
 
-// How a row's product string is compared with the host's.
-enum class AM_VST_HostNameMatch : uint8_t {
-    Exact,
-    IgnoringAsciiCase, // the whole name, letters A-Z and a-z alike
-};
-
-struct AM_VST_HostQuirkRow {
-    const char* productString;
-    AM_VST_HostNameMatch match;
-    AM_VST_HostQuirk quirk;
-};
-
 // The quirks of one host, looked up once when the effect learns the host's name. [any thread]
 class AM_VST_HostQuirks {
 public:
@@ -40,7 +27,6 @@ public:
     // The quirks of every row whose product string matches `productString` (UTF-8, zero-terminated; null
     // matches nothing).
     static AM_VST_HostQuirks of(const char* productString);
-    static std::span<const AM_VST_HostQuirkRow> table();
 
     bool has(AM_VST_HostQuirk quirk) const { return (bits & static_cast<uint32_t>(quirk)) != 0; }
 
