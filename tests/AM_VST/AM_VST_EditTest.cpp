@@ -2,6 +2,7 @@
 // the host's blocks (time information, MIDI, process level) and what the effect answers and sends.
 
 #include "AM_VST/common/AM_VST_Edit.h"
+#include "AM_VST/common/AM_VST_View_Interface.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
@@ -217,6 +219,45 @@ TEST(Vst2Effect, ABankChunkRestoresInstanceSettingsAProgramChunkLeavesThem) {
     EXPECT_EQ(rig.engine().getParameterValue(bypass->ParamID, false), 0.0f) << "a program chunk";
     rig.dispatch(vst2::effSetChunk, 0, size, bank.data());
     EXPECT_EQ(rig.engine().getParameterValue(bypass->ParamID, false), 1.0f) << "a bank chunk";
+}
+
+// A host that runs the editor on a thread of its own (Ardour) asks for the program name or the chunk on its
+// user-interface thread without calling the effect there in between: both name the preset the editor
+// loaded all the same, whichever the host asks for first. A restored state that names no preset is
+// "initialize" again.
+TEST(Vst2Effect, TheProgramNameAndTheChunkNameThePresetTheEditorLoaded) {
+    for (const bool chunkFirst : {true, false}) {
+        SCOPED_TRACE(chunkFirst ? "the chunk first" : "the program name first");
+        Rig rig;
+        const std::string unnamed = rig.effect->getEngine()->copyStateInfo(1, "#pgm=initialize");
+        const ParamInfo* file = rig.engine().findParameter("PCore", "PFile");
+        ASSERT_NE(file, nullptr);
+        AM_VST_View_Interface bridge(*rig.effect);
+        bridge.connectViewMan(nullptr);
+        // As the preset list tells the engine of the preset it loaded.
+        std::thread([&] { bridge.setStringParameter(file, "Dub Feedback.h2p"); }).join();
+
+        const auto programName = [&] {
+            char name[vst2::kMaxProgramNameLength] = {};
+            rig.dispatch(vst2::effGetProgramName, 0, 0, name);
+            return std::string(name);
+        };
+        const auto chunk = [&] {
+            void* data = nullptr;
+            const auto size = static_cast<std::size_t>(rig.dispatch(vst2::effGetChunk, 0, 0, &data));
+            return data != nullptr ? std::string(static_cast<const char*>(data), size) : std::string();
+        };
+        if (!chunkFirst) {
+            EXPECT_EQ(programName(), "Dub Feedback");
+        }
+        EXPECT_TRUE(chunk().starts_with("#pgm=Dub Feedback\n")) << chunk().substr(0, 40);
+        EXPECT_EQ(programName(), "Dub Feedback");
+
+        rig.dispatch(vst2::effSetChunk, 0, static_cast<intptr_t>(unnamed.size()),
+                     const_cast<char*>(unnamed.data()));
+        EXPECT_EQ(programName(), "initialize");
+        EXPECT_TRUE(chunk().starts_with("#pgm=initialize\n")) << chunk().substr(0, 40);
+    }
 }
 
 TEST(Vst2Effect, SpeakerArrangementsBeyondTheProductsChannelsAreRefused) {

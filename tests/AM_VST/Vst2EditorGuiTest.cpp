@@ -482,8 +482,9 @@ std::string shownPreset(const AM_VST_base& effect) {
 
 // A host that opens a project restores each effect's bank chunk, before the editor opens or while it is
 // open: the editor shows the preset the state names (the list's "..." knows of no preset, and its inspector
-// then says "[Loaded]"). A new effect's editor keeps the list's "..."; a restored state that names none (the
-// one "Init" makes) shows "initialize".
+// then says "[Loaded]"). A new effect's editor keeps the list's "...", and so does a restored state that
+// names none (the one "Init" makes, or a host's copy of a new effect's state): as the VST3 editor shows it,
+// never "initialize", which hides the preset-name area behind the product's name.
 TEST_F(Vst2EditorGui, TheEditorShowsThePresetTheRestoredStateNames) {
     platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
     const auto stateNaming = [](const std::string& presetFile) {
@@ -521,7 +522,7 @@ TEST_F(Vst2EditorGui, TheEditorShowsThePresetTheRestoredStateNames) {
     EXPECT_EQ(shownPreset(fresh), "Warm Echoes") << "restored while the editor was open";
     restore(fresh, init);
     dispatch(fresh, vst2::effEditIdle);
-    EXPECT_EQ(shownPreset(fresh), "initialize");
+    EXPECT_EQ(shownPreset(fresh), "...");
     dispatch(fresh, vst2::effEditClose);
     EXPECT_EQ(X11TestHost::errors, 0);
 }

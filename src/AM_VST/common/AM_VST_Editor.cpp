@@ -9,6 +9,9 @@
 
 namespace {
 
+// What the list "Presets" shows for a state that came from the host without a preset's name.
+constexpr char kUnnamedPreset[] = "...";
+
 struct KeyRow {
     int32_t vst;
     int32_t code;
@@ -115,11 +118,13 @@ void AM_VST_Editor::close() {
 }
 
 // The state decides, not the effect's program name: the name follows a preset the editor loads only once
-// the host calls the effect again on the thread that created it, which a host that runs the editor on a
-// thread of its own (Ardour) may not do before the editor opens again. A new editor whose state names no
-// preset keeps the list's own "...", as the VST3 editor does.
+// the host asks for it or calls the effect again on the thread that created it, which a host that runs the
+// editor on a thread of its own (Ardour) may not do before the editor opens again. A state that names no
+// preset shows the list's own "...", as the VST3 editor does, whether the editor is new or the host
+// restored such a state (as hosts do for a new instance): "initialize" would hide the preset-name area
+// behind the product's name.
 void AM_VST_Editor::showProgram(bool restored) {
-    if (!bridge->presentPresetChanged() && restored) bridge->externSetPresetName("initialize");
+    if (!bridge->presentPresetChanged() && restored) bridge->externSetPresetName(kUnnamedPreset);
     if (AM_Linux_ViewMan* viewMan = editor.getViewMan()) viewMan->publishPresetName();
 }
 

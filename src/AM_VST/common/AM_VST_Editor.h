@@ -49,7 +49,7 @@ private:
     void prepare();
     void sizeEditor();
     // Shows the preset the effect's state names as the current preset; a `restored` state that names none
-    // shows "initialize" (else the list keeps what it shows).
+    // shows "..." (else the list keeps what it shows).
     void showProgram(bool restored);
 
     AM_VST_base& effect;

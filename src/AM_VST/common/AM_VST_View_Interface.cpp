@@ -23,11 +23,17 @@ void AM_VST_View_Interface::tellHost(int32_t index, const float* value) {
     effect.callHost(vst2::audioMasterAutomate, host, 0, nullptr, normalised);
 }
 
+bool AM_VST_View_Interface::hostTakesGestures() const {
+    return !effect.getHostQuirks().has(AM_VST_HostQuirk::NoEditGestures);
+}
+
 void AM_VST_View_Interface::beginHostEdit(int32_t index) {
+    if (!hostTakesGestures()) return;
     if (const int32_t host = hostIndexOf(index); host >= 0) effect.callHost(vst2::audioMasterBeginEdit, host);
 }
 
 void AM_VST_View_Interface::endHostEdit(int32_t index) {
+    if (!hostTakesGestures()) return;
     if (const int32_t host = hostIndexOf(index); host >= 0) effect.callHost(vst2::audioMasterEndEdit, host);
 }
 

@@ -10,7 +10,8 @@ class AM_VST_base;
 
 // The VST 2.4 editor's bridge, made anew each time the editor opens: the effect's engine, and the user's
 // edits told to the host as audioMasterBeginEdit, audioMasterAutomate (normalised, clamped to 0 ... 1,
-// 0 when minimum equals maximum) and audioMasterEndEdit. [GUI thread]
+// 0 when minimum equals maximum) and audioMasterEndEdit; a host with the quirk NoEditGestures hears the
+// audioMasterAutomate calls alone. [GUI thread]
 class AM_VST_View_Interface : public AM_View_Interface {
 public:
     explicit AM_VST_View_Interface(AM_VST_base& effect) : effect(effect) {}
@@ -37,6 +38,7 @@ protected:
 
 private:
     int32_t hostIndexOf(int32_t index);
+    bool hostTakesGestures() const;
 
     AM_VST_base& effect;
 };

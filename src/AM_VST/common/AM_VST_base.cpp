@@ -14,7 +14,6 @@
 #include "AM_VST/common/AM_VST_Editor.h"
 #include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/base/AM_HostName.h"
 #include "AudioModulesFrame/core/AM_EngineMessage.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
@@ -131,7 +130,8 @@ AM_VST_base::AM_VST_base(VstHostCallback host, uint32_t pluginID) : hostCallback
         engine->setRenderMode(-1);
     }
     readHostName();
-    if (isHost("zivStandAlone")) engine->setStandAloneHost(0);
+    hostQuirks = AM_VST_HostQuirks::of(engine->getHostName());
+    if (hostQuirks.has(AM_VST_HostQuirk::StandAlone)) engine->setStandAloneHost(0);
     engine->setPluginAPI("VST2");
     engine->engage();
 
@@ -166,10 +166,6 @@ void AM_VST_base::readHostName() {
     std::string stem = executable->filename().string();
     if (const auto exe = stem.find(".exe"); exe != std::string::npos) stem.resize(exe);
     engine->setHostName(stem.substr(0, 255).c_str());
-}
-
-bool AM_VST_base::isHost(const char* name) const {
-    return std::strcmp(engine->getHostName(), name) == 0;
 }
 
 // One stereo input bus and one stereo output bus make 2 in and 2 out; other products take their channel
@@ -315,12 +311,14 @@ void AM_VST_base::getParameterLabel(int32_t index, char* text) {
 // ---------------------------------------------------------------------------------------------------------
 // Programs
 
-// Names of 24 characters or more show their first 20 and "..."; "Tracktion" cannot show the byte 0xAB.
+// Names of 24 characters or more show their first 20 and "...".
 void AM_VST_base::getProgramName(char* text) {
+    takeEnginePresetName();
     std::string name = programName;
     if (name.size() >= static_cast<std::size_t>(vst2::kMaxProgramNameLength))
         name = name.substr(0, kShortProgramName) + "...";
-    if (isHost("Tracktion")) std::replace(name.begin(), name.end(), '\xAB', '_');
+    if (hostQuirks.has(AM_VST_HostQuirk::NoByteABInProgramNames))
+        std::replace(name.begin(), name.end(), '\xAB', '_');
     copyToHost(text, name, vst2::kMaxProgramNameLength);
 }
 
@@ -361,11 +359,9 @@ double AM_VST_base::secondsSinceCreation() const {
 }
 
 // A chunk that arrives within two seconds of creation and before the second processing call comes from a
-// project the host is opening. "Cakewalk" takes long to open projects, so its clock does not count.
+// project the host is opening; for a host that opens projects slowly the clock does not count.
 bool AM_VST_base::isProjectLoad(double seconds) const {
-    const bool cakewalk = AM_STD::isCakewalkHost(engine->getHostName());
-    AM_STD::debugPrintf("isCakewalkHost(\"%s\"): %d", engine->getHostName(), cakewalk ? 1 : 0);
-    if (cakewalk) seconds = 0.0;
+    if (hostQuirks.has(AM_VST_HostQuirk::SlowProjectLoad)) seconds = 0.0;
     return seconds < kProjectLoadSeconds && processCalls.load() < kProjectLoadProcessCalls;
 }
 
@@ -553,14 +549,23 @@ void AM_VST_base::deliverHostCalls() {
     if (const uint32_t more = pendingHostCalls.exchange(0, std::memory_order_acq_rel)) makeHostCalls(more);
 }
 
+// The preset the engine names becomes the program name as soon as the host asks for either, not only when
+// the host next calls on its user-interface thread: a host that runs the editor on a thread of its own
+// (Ardour) takes the chunk on its user-interface thread before anything there could deliver the name, and
+// that chunk must name the preset the editor loaded.
+void AM_VST_base::takeEnginePresetName() {
+    const uint32_t taken = pendingHostCalls.fetch_and(~kHostCallProgramName, std::memory_order_acq_rel);
+    if ((taken & kHostCallProgramName) != 0) adoptEnginePresetName();
+}
+
+void AM_VST_base::adoptEnginePresetName() {
+    char name[kProgramNameSize] = {};
+    engine->getPresetName(name, kProgramNameSize);
+    if (name[0] != '\0') setProgramName(name);
+}
+
 void AM_VST_base::makeHostCalls(uint32_t bits) {
-    if ((bits & kHostCallProgramName) != 0) {
-        const ParamInfo* file = engine->findParameter("PCore", "PFile");
-        const auto* name = file != nullptr
-                               ? static_cast<const char*>(engine->getParameterValueComplex(file->ParamID))
-                               : nullptr;
-        if (name != nullptr) setProgramName(std::string(name, strnlen(name, kProgramNameSize - 1)).c_str());
-    }
+    if ((bits & kHostCallProgramName) != 0) adoptEnginePresetName();
     if ((bits & kHostCallIoChanged) != 0) {
         const ProcessDescription& description = *engine->getProcessDescription();
         const int32_t latency = std::atomic_ref<int32_t>(engine->getProcessDescription()->latency).load();

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "AM_VST/common/AM_VST_HostQuirks.h"
 #include "platform/vst2/VstAbi.h"
 
 class AM_VST_Editor;
@@ -73,6 +74,8 @@ public:
     Wendelgram_AudioMan* getEngine() const { return engine.get(); }
     // The editor, which the effect keeps from construction on (closed until the host opens it).
     AM_VST_Editor* getEditor() const { return editor.get(); }
+    // What this host needs done differently, known from its name at construction. [any thread]
+    const AM_VST_HostQuirks& getHostQuirks() const { return hostQuirks; }
 
     // One opcode of the host. [GUI thread]
     virtual intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
@@ -95,7 +98,8 @@ public:
 
     // ---- Programs and chunks [GUI thread]
     void setProgram(int32_t program) { programNumber = program; }
-    // The current program name as the host sees it (at most 23 characters, see the .cpp).
+    // The current program name as the host sees it (at most 23 characters, see the .cpp): the preset the
+    // engine loaded last, or the name the host gave since.
     void getProgramName(char* text);
     void setProgramName(const char* name);
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text);
@@ -161,7 +165,10 @@ protected:
     bool hostCanDo(const char* text);
     // Sets the current program name (63 characters at most) and asks the host to show it. [GUI thread]
     void setProgramNameInside(const char* name);
-    bool isHost(const char* name) const;
+    // Makes the engine's preset name ("initialize" for a state that names none) the program name when the
+    // engine reported a new one since. [GUI thread]
+    void takeEnginePresetName();
+    void adoptEnginePresetName();
 
     std::atomic<int32_t> pendingKeyValue{0}; // the value of the next key-value report (kHostCallKeyValues)
 
@@ -191,6 +198,7 @@ private:
     VstHostCallback hostCallback;
     std::unique_ptr<Wendelgram_AudioMan> engine;
     std::string libraryFileName;
+    AM_VST_HostQuirks hostQuirks;
     // The bytes handed out by getChunk, which the host reads after the call returns.
     std::string chunk;
     char programName[kProgramNameSize] = "initialize";

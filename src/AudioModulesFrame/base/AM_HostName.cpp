@@ -12,7 +12,10 @@ char foldAsciiCapital(char c) {
 } // namespace
 
 bool isCakewalkHost(const char* name) {
-    const char* literal = "Cakewalk";
+    return sameHostNameIgnoringAsciiCase(name, "Cakewalk");
+}
+
+bool sameHostNameIgnoringAsciiCase(const char* name, const char* literal) {
     for (; *name != '\0' && *literal != '\0'; ++name, ++literal)
         if (foldAsciiCapital(*name) != foldAsciiCapital(*literal)) return false;
     return *name == '\0' && *literal == '\0';
