@@ -310,16 +310,18 @@ std::string settingsNoun(const fs::path& file) {
     return file.filename().string().ends_with(".midiassign.txt") ? "MIDI assignments" : "preferences";
 }
 
+// What the merge of one settings file did, in the user's words: how many records it added, and each record
+// that lost to the other version's of the same key, whole.
 std::string mergeNotice(const fs::path& data, const fs::path& file, const AM_DataFolder::SettingsMerge& merge,
                         bool olderPlaceWon) {
-    const std::string noun = settingsNoun(file);
-    std::string text = "Your " + noun + " from " + data.string() +
+    std::string text = "Your " + settingsNoun(file) + " from " + data.string() +
                        " were merged with those in use: " + std::to_string(merge.added) + " added.";
     if (merge.dropped.empty()) return text;
-    text += " Where both held the same one, the one changed last was kept (" +
-            std::string(olderPlaceWon ? "from " + data.string() : "the one in use") + "); these " +
-            std::to_string(merge.dropped.size()) + " of " +
-            (olderPlaceWon ? std::string("those in use") : "those from " + data.string()) + " were replaced:";
+    const std::string kept = olderPlaceWon ? "those from " + data.string() : std::string("those in use");
+    const std::string lost = olderPlaceWon ? std::string("in use were replaced")
+                                           : "from " + data.string() + " were not taken over";
+    text +=
+        " Where both held the same one, the one changed last was kept (" + kept + "); these " + lost + ":";
     for (const std::string& record : merge.dropped)
         text += "\n  " + record;
     return text;

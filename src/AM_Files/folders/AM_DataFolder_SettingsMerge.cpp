@@ -121,6 +121,15 @@ std::string noteKey(const std::filesystem::path& user, const std::filesystem::pa
     return file.lexically_relative(user).string();
 }
 
+// A preference record as the user knows it: "<category>:<key>:<value>", or "<name>: <value>" for the other
+// records (the author).
+std::string readablePreference(std::string_view line) {
+    const std::string_view name = attribute(line, "name");
+    const std::string_view value = attribute(line, "value");
+    if (name == "Preference") return std::string(value);
+    return std::string(name) + ": " + std::string(value);
+}
+
 } // namespace
 
 namespace AM_DataFolder {
@@ -157,7 +166,7 @@ SettingsMerge mergeSettings(const std::filesystem::path& file, std::string_view 
             keys.insert(key);
             ++merge.added;
         } else if (!records.contains(recordOf(line))) {
-            merge.dropped.emplace_back(recordOf(line));
+            merge.dropped.push_back(midi ? std::string(recordOf(line)) : readablePreference(line));
         }
     }
     return merge;
