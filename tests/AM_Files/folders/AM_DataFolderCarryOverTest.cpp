@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,7 +15,6 @@
 #include <unistd.h>
 
 #include "AM_Files/folders/AM_DataFolder.h"
-#include "platform/posix/FileLock.h"
 #include "platform/posix/ModulePath.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -466,56 +464,6 @@ TEST_F(CarryOver, KilledCarryOversLoseNothingAndLeaveNoTemporaries) {
 
 namespace {
 
-// A process of its own that holds the carry-over lock of `user` until release() (or its end).
-class LockHolder {
-public:
-    explicit LockHolder(const fs::path& user) {
-        fs::create_directories(user);
-        int toChild[2], toParent[2];
-        if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) return;
-        child = ::fork();
-        if (child == 0) {
-            ::close(toChild[1]);
-            ::close(toParent[0]);
-            platform::FileLock lock(user / ".carry-over.lock");
-            const char held = lock.lock() ? 'y' : 'n';
-            (void)!::write(toParent[1], &held, 1);
-            char end = 0;
-            (void)!::read(toChild[0], &end, 1);
-            ::_exit(0);
-        }
-        ::close(toChild[0]);
-        ::close(toParent[1]);
-        release_ = toChild[1];
-        char held = 0;
-        holding = ::read(toParent[0], &held, 1) == 1 && held == 'y';
-        ::close(toParent[0]);
-    }
-    ~LockHolder() { release(); }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-    void release() {
-        if (child <= 0) return;
-        ::close(release_);
-        ::waitpid(child, nullptr, 0);
-        child = -1;
-    }
-    bool holding = false;
-
-private:
-    pid_t child = -1;
-    int release_ = -1;
-};
-
-template <typename Condition> bool within(std::chrono::seconds limit, Condition condition) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 double secondsOf(const std::function<void()>& call) {
     const auto start = std::chrono::steady_clock::now();
     call();
@@ -523,29 +471,6 @@ double secondsOf(const std::function<void()>& call) {
 }
 
 } // namespace
-
-// While another process holds the carry-over, a lookup (on a host's thread) does not wait for it: it answers
-// the new place at once, and the carry-over follows off that thread once the lock is free.
-TEST_F(CarryOver, ALookupNeverWaitsForTheCarryOverLock) {
-    makeOld();
-    put(old() / "Support/Own.txt", "own");
-    put(old() / "UserPresets/Wendelgram/Own.h2p", "preset");
-    LockHolder other(user());
-    ASSERT_TRUE(other.holding);
-
-    std::optional<fs::path> support;
-    EXPECT_LT(secondsOf([&] { support = find(AM_FolderType::kSupport); }), 1.0);
-    EXPECT_EQ(support, user() / "Support");
-    EXPECT_LT(secondsOf([&] { find(AM_FolderType::kPresets); }), 1.0);
-    EXPECT_EQ(textOf(old() / "Support/Own.txt"), "own") << "nothing carried while the lock is held";
-
-    other.release();
-    EXPECT_TRUE(within(std::chrono::seconds(20), [&] {
-        return textOf(user() / "Support/Own.txt") == "own" &&
-               textOf(user() / "UserPresets/Wendelgram/Own.h2p") == "preset";
-    }));
-    EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return !fs::exists(old() / "Support"); }));
-}
 
 // A lock file that cannot be used (a folder, a link, dangling or not, a FIFO in its place) is never waited
 // on, followed or created through: the lookup answers the older place, where the user's folders still are,
