@@ -102,9 +102,10 @@ bool isUserContentUsable(const std::filesystem::path& user);
 // its own, by a rename where both lie on one volume, by a copy written beside its final name elsewhere;
 // a database with its journal files ("-wal", "-shm", "-journal") as one unit under one name, so that a
 // journal never meets another database. A preferences or MIDI assignment file meeting one of the same name
-// is merged into it (mergeSettings; the file changed last wins where both hold a key, which the log and the
-// notice say); any other name already taken by other content gets " (2)" (and so on) before its extension (a
-// database set aside so is merged into the one it met when the preset library next opens that one, see
+// is merged into it (mergeSettings; the file the user changed last wins where both hold a key, see
+// settingsChangeTime; the notice names what was added and each record lost) and kept beside it as
+// "<name>.merged"; any other name already taken by other content gets " (2)" (and so on) before its extension
+// (a database set aside so is merged into the one it met when the preset library next opens that one, see
 // carriedBeside). An entry that cannot be carried stays where it was; the log and the one-time notice
 // (takeUserNotice) name each with its cause. A carry-over stopped at any point loses nothing and the next
 // lookup goes on with it. Nothing happens for a data folder the user may not change. The carry-over runs once
