@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "AM_Files/folders/AM_DataFolder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/db/AM_DatabaseRows.h"
@@ -306,8 +307,13 @@ bool ModulePresetList::onTimer() {
     if (!database) return true;
     const AM_Presets::DatabaseView view = databaseView();
     view.onTimer();
-    // Told where the user looks at the library: the merge of older databases ends after its first scan.
+    // Told where the user looks at the library: the merge of older databases ends after its first scan, and
+    // the carry-over of an older data folder may end after the library opened (the other format's library
+    // merging its settings, a carry-over that waited for another process's lock).
     if (const std::string notice = owner != nullptr ? view.takeCarriedNotice() : std::string();
+        !notice.empty())
+        owner->showPresetListMessageBox("Your Presets", notice.c_str());
+    if (const std::string notice = owner != nullptr ? AM_DataFolder::takeUserNotice() : std::string();
         !notice.empty())
         owner->showPresetListMessageBox("Your Presets", notice.c_str());
     // This process's changes reach the delegates as they are made; another process's (the holder's, or a
