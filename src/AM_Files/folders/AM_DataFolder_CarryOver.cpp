@@ -209,16 +209,20 @@ struct Unit {
 
 // Whether the unit may take `name` in `target`: every name it would use is free or holds that member
 // already (an earlier carry-over that was stopped after placing it), and no journal file of that name is
-// there without its counterpart in the unit (a journal that is not the unit's must never meet its main file).
+// there without its counterpart in the unit (a journal that is not the unit's must never meet its main file),
+// unless the unit's main file is there already: then an earlier carry-over placed both and was stopped
+// after it removed the journal here, before the main file.
 bool nameFits(const Unit& unit, const fs::path& target, const std::string& name) {
+    const auto inUnit = [&unit](const std::string& suffix) {
+        return std::find(unit.suffixes.begin(), unit.suffixes.end(), suffix) != unit.suffixes.end();
+    };
+    const bool mainPlaced = inUnit("") && sameContent(unit.folder / unit.base, target / name);
     std::vector<std::string> all{""};
     all.insert(all.end(), std::begin(kCompanionSuffixes), std::end(kCompanionSuffixes));
     for (const std::string& suffix : all) {
         const fs::path to = target / (name + suffix);
         if (!anythingAt(to)) continue;
-        const bool inUnit =
-            std::find(unit.suffixes.begin(), unit.suffixes.end(), suffix) != unit.suffixes.end();
-        if (!inUnit || !sameContent(unit.folder / (unit.base + suffix), to)) return false;
+        if (inUnit(suffix) ? !sameContent(unit.folder / (unit.base + suffix), to) : !mainPlaced) return false;
     }
     return true;
 }

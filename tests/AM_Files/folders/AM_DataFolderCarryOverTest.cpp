@@ -216,6 +216,11 @@ TEST_F(CarryOver, ADatabaseTravelsWithItsJournalsUnderOneName) {
          {},
          true,
          {{db, "old"}, {db + "-wal", "old wal"}}},
+        {"stopped after its journal left, before its main file",
+         {{db, "old"}},
+         {{db, "old"}, {db + "-wal", "old wal"}},
+         false,
+         {{db, "old"}, {db + "-wal", "old wal"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
