@@ -59,9 +59,9 @@ std::string_view field(std::string_view text, int index) {
 // keyed by "Page<id>"; other lines (the header, comments, empty lines) have no key.
 std::string midiAssignKey(std::string_view line) {
     if (line.starts_with("Page")) return std::string(line.substr(0, line.find(':')));
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos || line.starts_with("//")) return {};
     const std::string_view record = line.substr(0, line.find("//"));
+    const std::size_t equals = record.find('=');
+    if (equals == std::string_view::npos) return {};
     const std::string_view rest = record.substr(equals + 1);
     return std::string(trimmedField(record.substr(0, equals))) + "=" + std::string(field(rest, 0)) +
            " page " + std::string(field(rest, 2));
@@ -164,6 +164,7 @@ SettingsMerge mergeSettings(const std::filesystem::path& file, std::string_view 
         if (!keys.contains(key)) {
             merge.text += std::string(line) + "\n";
             keys.insert(key);
+            records.insert(recordOf(line));
             ++merge.added;
         } else if (!records.contains(recordOf(line))) {
             merge.dropped.push_back(midi ? std::string(recordOf(line)) : readablePreference(line));
