@@ -221,9 +221,11 @@ TEST_F(InstallUserData, AnOlderInstallsFilesInsideTheDataFoldersAreCarriedOver) 
     make({"install"});
     for (const UserFile& file : kUserFiles)
         writeFile(vst3Data() / file.path, file.content);
-    // The VST 2.4 user's assignments, changed before the VST3 user's: its controller 74 gives way, its
-    // controller 75 joins.
-    const std::string vst2Assigns = "1:74=Delay:Feedback, normal, 0, Continuous7bit, No\n"
+    // The VST 2.4 user's assignments, changed before the VST3 user's: its controller 74 on Mix gives way to
+    // the VST3 user's, its controller 74 on Feedback (another parameter of the same controller) and its
+    // controller 75 join.
+    const std::string vst2Assigns = "1:74=Delay:Mix, normal, 0, Continuous7bit, Yes\n"
+                                    "1:74=Delay:Feedback, normal, 0, Continuous7bit, No\n"
                                     "1:75=Delay:Mix, normal, 0, Continuous7bit, No\n";
     writeFile(vst2Data() / "Support/com.zivo.Wendelgram.midiassign.txt", vst2Assigns);
     fs::last_write_time(vst2Data() / "Support/com.zivo.Wendelgram.midiassign.txt",
@@ -254,8 +256,9 @@ TEST_F(InstallUserData, AnOlderInstallsFilesInsideTheDataFoldersAreCarriedOver) 
     }
     EXPECT_EQ(
         readFile(home.userContent() / "Support/com.zivo.Wendelgram.midiassign.txt"),
-        "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n1:75=Delay:Mix, normal, 0, Continuous7bit, No\n")
-        << "merged by controller, the file changed last winning";
+        "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n1:74=Delay:Feedback, normal, 0, Continuous7bit, "
+        "No\n1:75=Delay:Mix, normal, 0, Continuous7bit, No\n")
+        << "merged by controller, parameter and page, the file changed last winning";
     EXPECT_FALSE(fs::exists(home.userContent() / "Support/com.zivo.Wendelgram.midiassign (2).txt"));
     writeFile(home.userContent() / "Support/com.zivo.Wendelgram.midiassign.txt",
               "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n");

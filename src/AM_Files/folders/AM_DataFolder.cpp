@@ -141,7 +141,8 @@ std::optional<fs::path> findDirectory(int32_t type, int32_t domain, const std::s
         AM_DataFolder::noteOlderLayoutUsed(*data, *user);
         return AM_DataFolder::checkFoundFolder(*data / *relative, mode);
     }
-    AM_DataFolder::carryOverUserContent(*data, *user);
+    if (!AM_DataFolder::carryOverUserContent(*data, *user))
+        return AM_DataFolder::checkFoundFolder(*data / *relative, mode);
     return AM_DataFolder::checkFoundFolder(*user / *relative, mode);
 }
 

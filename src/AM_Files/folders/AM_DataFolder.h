@@ -102,14 +102,19 @@ bool isUserContentUsable(const std::filesystem::path& user);
 // its own, by a rename where both lie on one volume, by a copy written beside its final name elsewhere;
 // a database with its journal files ("-wal", "-shm", "-journal") as one unit under one name, so that a
 // journal never meets another database. A preferences or MIDI assignment file meeting one of the same name
-// is merged into it (mergeSettings; the file changed last wins where both hold a key, which the log and the
-// notice say); any other name already taken by other content gets " (2)" (and so on) before its extension (a
-// database set aside so is merged into the one it met when the preset library next opens that one, see
+// is merged into it (mergeSettings; the file the user changed last wins where both hold a key, see
+// settingsChangeTime; the notice names what was added and each record lost) and kept beside it as
+// "<name>.merged"; any other name already taken by other content gets " (2)" (and so on) before its extension
+// (a database set aside so is merged into the one it met when the preset library next opens that one, see
 // carriedBeside). An entry that cannot be carried stays where it was; the log and the one-time notice
 // (takeUserNotice) name each with its cause. A carry-over stopped at any point loses nothing and the next
-// lookup goes on with it. Nothing happens for a data folder the user may not change. Two processes carrying
-// the same folder take turns.
-void carryOverUserContent(const std::filesystem::path& data, const std::filesystem::path& user);
+// lookup goes on with it. Nothing happens for a data folder the user may not change. The carry-over runs once
+// per process start: an entry left behind for a passing cause (a full disk, an input/output error) keeps the
+// folder from being noted as carried, so the next start carries it. Never waits: a carry-over whose lock
+// another process (or lookup) holds is done by a thread of its own once the lock is free, and the caller goes
+// on with `user` meanwhile. False when the lock file cannot be used (told once): the user's folders stay in
+// `data` for now, and the caller uses them there.
+bool carryOverUserContent(const std::filesystem::path& data, const std::filesystem::path& user);
 // The databases the carry-over set aside beside `database` because another one had its name: the entries
 // but folders named like it with " (2)", " (3)" and so on before the extension, in the order of their
 // numbers (a link or a pipe among them is the reader's to refuse).
@@ -120,14 +125,26 @@ std::vector<std::filesystem::path> carriedBeside(const std::filesystem::path& da
 bool isMergedSetting(const std::filesystem::path& file);
 struct SettingsMerge {
     std::string text;
-    int added = 0;     // records of the older file taken over
-    int conflicts = 0; // records of the older file dropped for the newer's of the same key
+    int added = 0;                    // records of the older file taken over
+    std::vector<std::string> dropped; // records of the older file lost to the newer's of the same key
 };
 // The merge of two versions of the settings file `file`: every line of `newer`, then each record of
-// `older` whose key `newer` lacks (a MIDI assignment's key is its controller, a page's its id, a
-// preference's its category and key); the older file's other lines (its header) are left out.
+// `older` whose key `newer` lacks. A MIDI assignment's key is its channel, controller, parameter and page
+// (one controller may steer several parameters); a page's its id; a preference's its category and key.
+// The older file's other lines (its header) are left out.
 SettingsMerge mergeSettings(const std::filesystem::path& file, std::string_view newer,
                             std::string_view older);
+// What the records of the settings file `file` say, whatever their order and the other lines: two texts
+// with the same records have the same digest. [any thread]
+std::string settingsDigest(const std::filesystem::path& file, std::string_view text);
+// When the user last changed the settings file `file` (holding `text`) of the user content folder `user`:
+// the time noted for it (noteSettingsChange) while its records are those noted, whatever the plug-in's own
+// rewrites did to the file's time; else the file's time. Throws std::filesystem_error when the file is gone.
+std::filesystem::file_time_type settingsChangeTime(const std::filesystem::path& user,
+                                                   const std::filesystem::path& file, std::string_view text);
+// Notes `time` as the last change of `file` while it holds the records of `text` (a note in `user`).
+void noteSettingsChange(const std::filesystem::path& user, const std::filesystem::path& file,
+                        std::string_view text, std::filesystem::file_time_type time);
 // Logs and notes for the user (once per process) that `user` is unusable and `data` holds the user's
 // folders instead.
 void noteOlderLayoutUsed(const std::filesystem::path& data, const std::filesystem::path& user);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -35,9 +36,13 @@ constexpr std::uintmax_t kMaxMarkerBytes = 256 * 1024;
 constexpr std::uint64_t kMaxSettingsBytes = 4 * 1024 * 1024;
 // How many entries that stayed behind the message names; the log names all of them.
 constexpr std::size_t kNamedInMessage = 8;
-// A second process carrying the same folder at the same moment is waited for this long.
-constexpr auto kLockPatience = std::chrono::seconds(10);
-constexpr auto kLockRetry = std::chrono::milliseconds(20);
+// A lookup never waits for the carry-over's lock: a carry-over that finds it taken is done later by a
+// thread of its own, which waits this long for it, trying this often, and then leaves it to the next lookup.
+constexpr auto kLockPatience = std::chrono::seconds(60);
+constexpr auto kLockRetry = std::chrono::milliseconds(50);
+constexpr char kLockName[] = ".carry-over.lock";
+// A settings file the carry-over merged is kept beside the merged one under its name and this.
+constexpr char kMergedSuffix[] = ".merged";
 
 // The files of a database journal that belong to the database named before the suffix: SQLite replays a
 // "-wal" into whatever database has the name in front of it, so a database and these travel together.
@@ -52,6 +57,9 @@ struct Notes {
     std::mutex mutex;
     std::string pending;              // under mutex
     std::set<fs::path> cleaned, told; // under mutex
+    // The data folders whose carry-over ran in this process (each runs once per process start, whatever
+    // it left behind), and the user content folders whose unusable lock or marker the user was told of.
+    std::set<fs::path> carried, lockTold, markerTold; // under mutex
     Notes() = default;
     Notes(const Notes&) = delete;
     Notes& operator=(const Notes&) = delete;
@@ -129,14 +137,46 @@ std::optional<int> candidateNumber(const fs::path& original, const std::string& 
     return n;
 }
 
+// Causes that pass (a full disk, an input/output error, a shortage of the system's): an entry left behind
+// for one of these is carried at the next start. Anything else (a name in the way, something that is no file)
+// stays as it is until the user acts.
+bool isPassing(const std::error_code& error) {
+    static const std::errc kPassing[] = {std::errc::no_space_on_device,
+                                         std::errc::io_error,
+                                         std::errc::resource_unavailable_try_again,
+                                         std::errc::interrupted,
+                                         std::errc::not_enough_memory,
+                                         std::errc::device_or_resource_busy,
+                                         std::errc::too_many_files_open,
+                                         std::errc::too_many_files_open_in_system,
+                                         std::errc::text_file_busy};
+    if (error.value() == EDQUOT) return true;
+    return std::any_of(std::begin(kPassing), std::end(kPassing),
+                       [&error](std::errc passing) { return error == passing; });
+}
+
+bool isPassing(const std::exception& failure) {
+    const auto* system = dynamic_cast<const std::system_error*>(&failure);
+    return system != nullptr && isPassing(system->code());
+}
+
 // What one carry-over could not do (each entry left in the older folder, with its cause) and the settings
 // files it merged.
 struct Outcome {
     std::vector<std::string> leftBehind;
+    bool anyPassing = false; // some entry is left behind for a passing cause
     std::vector<std::string> merged;
-    void fail(const fs::path& path, const std::string& cause) {
+    void fail(const fs::path& path, const std::string& cause, bool passing = false) {
         AM_STD::debugPrintf("ERROR: carrying %s over - %s", path, cause);
-        leftBehind.push_back(path.string() + " (" + cause + ")");
+        leftBehind.push_back(path.string() + " (" + cause +
+                             (passing ? "; tried again at the next start)" : ")"));
+        anyPassing = anyPassing || passing;
+    }
+    void fail(const fs::path& path, const std::exception& failure) {
+        fail(path, failure.what(), isPassing(failure));
+    }
+    void fail(const fs::path& path, const std::error_code& error) {
+        fail(path, error.message(), isPassing(error));
     }
 };
 
@@ -169,16 +209,20 @@ struct Unit {
 
 // Whether the unit may take `name` in `target`: every name it would use is free or holds that member
 // already (an earlier carry-over that was stopped after placing it), and no journal file of that name is
-// there without its counterpart in the unit (a journal that is not the unit's must never meet its main file).
+// there without its counterpart in the unit (a journal that is not the unit's must never meet its main file),
+// unless the unit's main file is there already: then an earlier carry-over placed both and was stopped
+// after it removed the journal here, before the main file.
 bool nameFits(const Unit& unit, const fs::path& target, const std::string& name) {
+    const auto inUnit = [&unit](const std::string& suffix) {
+        return std::find(unit.suffixes.begin(), unit.suffixes.end(), suffix) != unit.suffixes.end();
+    };
+    const bool mainPlaced = inUnit("") && sameContent(unit.folder / unit.base, target / name);
     std::vector<std::string> all{""};
     all.insert(all.end(), std::begin(kCompanionSuffixes), std::end(kCompanionSuffixes));
     for (const std::string& suffix : all) {
         const fs::path to = target / (name + suffix);
         if (!anythingAt(to)) continue;
-        const bool inUnit =
-            std::find(unit.suffixes.begin(), unit.suffixes.end(), suffix) != unit.suffixes.end();
-        if (!inUnit || !sameContent(unit.folder / (unit.base + suffix), to)) return false;
+        if (inUnit(suffix) ? !sameContent(unit.folder / (unit.base + suffix), to) : !mainPlaced) return false;
     }
     return true;
 }
@@ -248,16 +292,57 @@ std::string readSetting(const fs::path& file) {
     return {bytes.begin(), bytes.end()};
 }
 
+struct Walk {
+    fs::path sourceRoot; // data/<top>
+    fs::path targetRoot; // user/<top>
+    fs::path dataRoot;   // data
+    fs::path userRoot;   // user
+    Outcome outcome;
+};
+
+// The first free name of "<name>.merged", "<name> (2).merged" and so on in `folder`.
+fs::path mergedAsideName(const fs::path& folder, const std::string& name) {
+    for (int n = 1; n < kMaxNameTries; ++n) {
+        const fs::path aside = folder / candidateName(fs::path(name + kMergedSuffix), n);
+        if (!anythingAt(aside)) return aside;
+    }
+    throw std::system_error(EEXIST, std::generic_category(), "no free name in " + folder.string());
+}
+
+// Words for the user: which settings a file holds, never the file's own name.
+std::string settingsNoun(const fs::path& file) {
+    return file.filename().string().ends_with(".midiassign.txt") ? "MIDI assignments" : "preferences";
+}
+
+// What the merge of one settings file did, in the user's words: how many records it added, and each record
+// that lost to the other version's of the same key, whole.
+std::string mergeNotice(const fs::path& data, const fs::path& file, const AM_DataFolder::SettingsMerge& merge,
+                        bool olderPlaceWon) {
+    std::string text = "Your " + settingsNoun(file) + " from " + data.string() +
+                       " were merged with those in use: " + std::to_string(merge.added) + " added.";
+    if (merge.dropped.empty()) return text;
+    const std::string kept = olderPlaceWon ? "those from " + data.string() : std::string("those in use");
+    const std::string lost = olderPlaceWon ? std::string("in use were replaced")
+                                           : "from " + data.string() + " were not taken over";
+    text +=
+        " Where both held the same one, the one changed last was kept (" + kept + "); these " + lost + ":";
+    for (const std::string& record : merge.dropped)
+        text += "\n  " + record;
+    return text;
+}
+
 // Both versions of a settings file become one at the new place: where both hold a record of the same key,
-// the file changed last keeps its record, and the merged file takes that file's time, so that a third
-// version met later is weighed against the newest of the two. A merge stopped before the older file went
+// the version the user changed last keeps its record (the file at the new place counts from its noted
+// change, not from the plug-in's own rewrites), and the merge is noted with that time, so that a third
+// version met later is weighed against the newest of the two. The older version is kept beside it as
+// "<name>.merged" once the merged file is in place, so nothing of it is lost; a merge stopped before that
 // gives the same file again when it is done once more.
-void mergeSetting(const fs::path& from, const fs::path& to, Outcome& outcome) {
-    const fs::file_time_type fromTime = fs::last_write_time(from);
-    const fs::file_time_type toTime = fs::last_write_time(to);
-    const bool fromNewer = toTime < fromTime;
+void mergeSetting(const fs::path& from, const fs::path& to, const Walk& walk, Outcome& outcome) {
     const std::string source = readSetting(from);
     const std::string target = readSetting(to);
+    const fs::file_time_type fromTime = fs::last_write_time(from);
+    const fs::file_time_type toTime = AM_DataFolder::settingsChangeTime(walk.userRoot, to, target);
+    const bool fromNewer = toTime < fromTime;
     const AM_DataFolder::SettingsMerge merge =
         AM_DataFolder::mergeSettings(to, fromNewer ? source : target, fromNewer ? target : source);
     platform::FileReplacement replacement(to);
@@ -265,12 +350,27 @@ void mergeSetting(const fs::path& from, const fs::path& to, Outcome& outcome) {
     replacement.finish();
     fs::last_write_time(replacement.temporaryPath(), std::max(fromTime, toTime));
     replacement.publish();
-    fs::remove(from);
-    const std::string what = from.string() + " into " + to.string() + ": " + std::to_string(merge.added) +
-                             " settings added, " + std::to_string(merge.conflicts) + " kept from " +
-                             (fromNewer ? from : to).string() + ", changed last";
-    AM_STD::debugPrintf("Merged %s", what);
-    outcome.merged.push_back(what);
+    AM_DataFolder::noteSettingsChange(walk.userRoot, to, merge.text, std::max(fromTime, toTime));
+    carrySingle(from, mergedAsideName(to.parent_path(), to.filename().string()));
+    AM_STD::debugPrintf("Merged %s into %s: %d added, %d replaced, %s changed last", from, to, merge.added,
+                        static_cast<int>(merge.dropped.size()), fromNewer ? from : to);
+    outcome.merged.push_back(mergeNotice(walk.dataRoot, to, merge, fromNewer));
+}
+
+// A settings file carried whole keeps the time of its last change in the note, so that the plug-in's own
+// rewrite of it later does not count as one.
+void noteCarriedSetting(const fs::path& file, const Walk& walk) {
+    std::error_code error;
+    if (!AM_DataFolder::isMergedSetting(file) || !fs::is_regular_file(fs::symlink_status(file, error)))
+        return;
+    try {
+        const std::string text = readSetting(file);
+        AM_DataFolder::noteSettingsChange(walk.userRoot, file, text,
+                                          AM_DataFolder::settingsChangeTime(walk.userRoot, file, text));
+    } catch (const std::exception& failure) {
+        // The file is carried; without a note its own time counts.
+        AM_STD::debugPrintf("ERROR: the time of %s could not be noted - %s", file, failure.what());
+    }
 }
 
 bool mergesWith(const fs::path& from, const fs::path& to) {
@@ -303,12 +403,6 @@ std::vector<Unit> unitsOf(const fs::path& folder, const std::vector<fs::path>& f
         result.push_back(std::move(unit));
     return result;
 }
-
-struct Walk {
-    fs::path sourceRoot; // data/<top>
-    fs::path targetRoot; // user/<top>
-    Outcome outcome;
-};
 
 // What a carried link names: a relative link that leaves the carried folder would name something else (or
 // nothing) at its new place, so it names its old target by its absolute path; inside the folder, whose
@@ -357,19 +451,21 @@ void carryEntries(const fs::path& source, const fs::path& target, int depth, Wal
             else
                 walk.outcome.fail(entry->path(), "not a file or a folder");
         } catch (const std::exception& failure) {
-            walk.outcome.fail(entry->path(), failure.what());
+            walk.outcome.fail(entry->path(), failure);
         }
     }
-    if (error) walk.outcome.fail(source, error.message());
+    if (error) walk.outcome.fail(source, error);
     for (const Unit& unit : unitsOf(source, files)) {
         try {
-            if (unit.suffixes == std::vector<std::string>{""} &&
-                mergesWith(source / unit.base, target / unit.base))
-                mergeSetting(source / unit.base, target / unit.base, walk.outcome);
-            else
+            const bool single = unit.suffixes == std::vector<std::string>{""};
+            if (single && mergesWith(source / unit.base, target / unit.base)) {
+                mergeSetting(source / unit.base, target / unit.base, walk, walk.outcome);
+            } else {
                 carryUnit(unit, target);
+                if (single) noteCarriedSetting(target / unit.base, walk);
+            }
         } catch (const std::exception& failure) {
-            walk.outcome.fail(source / unit.base, failure.what());
+            walk.outcome.fail(source / unit.base, failure);
         }
     }
 }
@@ -386,7 +482,7 @@ void carryFolder(const fs::path& source, const fs::path& target, int depth, Walk
     }
     fs::create_directories(target, error);
     if (error) {
-        walk.outcome.fail(source, error.message());
+        walk.outcome.fail(source, error);
         return;
     }
     // A copy of an earlier carry-over that was killed left its temporary file here.
@@ -409,7 +505,7 @@ void carryLinkedTop(const fs::path& source, const fs::path& target, Walk& walk) 
         fs::create_directories(target.parent_path(), error);
         carryLink(source, target, walk);
     } catch (const std::exception& failure) {
-        walk.outcome.fail(source, failure.what());
+        walk.outcome.fail(source, failure);
     }
 }
 
@@ -433,7 +529,8 @@ bool isCarried(const fs::path& user, const std::string& key) {
     return std::find(lines.begin(), lines.end(), key) != lines.end();
 }
 
-void markCarried(const fs::path& user, const std::string& key) {
+// Notes the data folder `key` as carried; the cause when the marker cannot be written.
+std::optional<std::string> markCarried(const fs::path& user, const std::string& key) {
     std::string text;
     for (const std::string& line : carriedFolders(user))
         text += line + "\n";
@@ -442,8 +539,10 @@ void markCarried(const fs::path& user, const std::string& key) {
         platform::FileReplacement marker(markerOf(user));
         marker.write(text);
         marker.commit();
+        return std::nullopt;
     } catch (const std::exception& failure) {
         AM_STD::debugPrintf("ERROR: the carry-over of %s could not be noted - %s", key, failure.what());
+        return failure.what();
     }
 }
 
@@ -461,28 +560,14 @@ void removeStaleNotesOnce(const fs::path& user) {
     platform::removeStaleTemporariesIn(user);
 }
 
-bool takeLock(platform::FileLock& lock) {
-    const auto until = std::chrono::steady_clock::now() + kLockPatience;
-    while (!lock.lock()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(kLockRetry);
-    }
-    return true;
-}
-
 void tell(const fs::path& data, const fs::path& user, const Outcome& outcome) {
     std::string text;
-    if (!outcome.merged.empty()) {
-        text = "Your settings from " + data.string() + " were merged into those in " + user.string() +
-               ". Where both held the same setting (a preference, the assignment of a MIDI controller), the "
-               "one of the file changed last was kept:";
-        for (const std::string& merged : outcome.merged)
-            text += "\n" + merged;
-    }
+    for (const std::string& merged : outcome.merged)
+        text += (text.empty() ? "" : "\n\n") + merged;
     if (!outcome.leftBehind.empty()) {
         if (!text.empty()) text += "\n\n";
         text += "Your presets, preferences and preset database were moved from " + data.string() + " to " +
-                user.string() + ". These could not be moved and stay where they were:";
+                user.string() + ". These could not be moved and stay in " + data.string() + ":";
         for (std::size_t i = 0; i < outcome.leftBehind.size() && i < kNamedInMessage; ++i)
             text += "\n" + outcome.leftBehind[i];
         if (outcome.leftBehind.size() > kNamedInMessage)
@@ -497,7 +582,7 @@ void carryAll(const fs::path& data, const fs::path& user, Outcome& outcome) {
         const fs::path source = data / top;
         std::error_code error;
         const fs::file_status status = fs::symlink_status(source, error);
-        Walk walk{source, user / top, {}};
+        Walk walk{source, user / top, data, user, {}};
         if (fs::is_symlink(status))
             carryLinkedTop(source, user / top, walk);
         else if (fs::is_directory(status) && platform::mayWrite(source))
@@ -505,6 +590,7 @@ void carryAll(const fs::path& data, const fs::path& user, Outcome& outcome) {
         outcome.leftBehind.insert(outcome.leftBehind.end(), walk.outcome.leftBehind.begin(),
                                   walk.outcome.leftBehind.end());
         outcome.merged.insert(outcome.merged.end(), walk.outcome.merged.begin(), walk.outcome.merged.end());
+        outcome.anyPassing = outcome.anyPassing || walk.outcome.anyPassing;
     }
 }
 
@@ -513,6 +599,116 @@ bool hasUserContent(const fs::path& data) {
         if (anythingAt(data / top)) return true;
     return false;
 }
+
+// Whether the carry-over of `data` ran in this process already.
+bool wasCarriedInThisProcess(const fs::path& data) {
+    if (notesGone) return true;
+    const std::lock_guard<std::mutex> guard(notes.mutex);
+    return notes.carried.contains(fs::path(keyOf(data)));
+}
+
+void noteCarriedInThisProcess(const fs::path& data) {
+    firstTimeIn(&Notes::carried, fs::path(keyOf(data)));
+}
+
+void tellUnusableLock(const fs::path& data, const fs::path& user, const std::string& cause) {
+    AM_STD::debugPrintf("ERROR: the carry-over lock %s cannot be used - %s", user / kLockName, cause);
+    if (!firstTimeIn(&Notes::lockTold, user)) return;
+    addNotice("Your presets, preferences and preset database cannot be moved from " + data.string() + " to " +
+              user.string() + ": the file " + (user / kLockName).string() +
+              " that guards the move cannot be used (" + cause + "). They stay in " + data.string() +
+              " for now; remove that file to let the move run at the next start.");
+}
+
+// The carry-over proper, by the holder of its lock: once per process and data folder. The data folder is
+// noted as carried unless an entry stayed behind for a passing cause (then the next start carries it); a
+// marker that cannot be written is told once, and this process does not carry the folder again.
+void carryHolding(const fs::path& data, const fs::path& user) {
+    const std::string key = keyOf(data);
+    if (isCarried(user, key) || wasCarriedInThisProcess(data)) return; // done while this one waited
+    noteCarriedInThisProcess(data);
+    AM_STD::debugPrintf("Carrying the user's folders of %s over to %s", data, user);
+    Outcome outcome;
+    carryAll(data, user, outcome);
+    if (!outcome.anyPassing) {
+        if (const auto cause = markCarried(user, key); cause && firstTimeIn(&Notes::markerTold, user))
+            addNotice("The move of your presets, preferences and preset database from " + data.string() +
+                      " could not be noted in " + user.string() + " (" + *cause +
+                      "): it is looked at again at the next start.");
+    }
+    tell(data, user, outcome);
+}
+
+// The carry-overs that found their lock taken, done by a thread of their own that waits for the lock, so
+// that no lookup waits on another process. The thread ends when the library's statics go.
+class LaterCarries {
+public:
+    LaterCarries() = default;
+    LaterCarries(const LaterCarries&) = delete;
+    LaterCarries& operator=(const LaterCarries&) = delete;
+    ~LaterCarries() {
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+    }
+
+    void add(const fs::path& data, const fs::path& user) {
+        const std::lock_guard<std::mutex> guard(mutex);
+        if (stopping || std::find(queue.begin(), queue.end(), std::pair{data, user}) != queue.end()) return;
+        queue.emplace_back(data, user);
+        if (!worker.joinable()) worker = std::thread([this] { run(); });
+        wake.notify_all();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> guard(mutex);
+        while (!stopping) {
+            if (queue.empty()) {
+                wake.wait(guard, [this] { return stopping || !queue.empty(); });
+                continue;
+            }
+            const auto [data, user] = queue.front();
+            guard.unlock();
+            carryWhenFree(data, user);
+            guard.lock();
+            queue.erase(queue.begin());
+        }
+    }
+
+    void carryWhenFree(const fs::path& data, const fs::path& user) {
+        platform::FileLock lock(user / kLockName);
+        const auto until = std::chrono::steady_clock::now() + kLockPatience;
+        for (;;) {
+            switch (lock.tryLock()) {
+            case platform::FileLock::Attempt::taken:
+                carryHolding(data, user);
+                return;
+            case platform::FileLock::Attempt::unusable:
+                tellUnusableLock(data, user, lock.failure());
+                return;
+            case platform::FileLock::Attempt::busy:
+                break;
+            }
+            std::unique_lock<std::mutex> guard(mutex);
+            if (wake.wait_until(guard, std::min(until, std::chrono::steady_clock::now() + kLockRetry),
+                                [this] { return stopping; }) ||
+                std::chrono::steady_clock::now() >= until)
+                return; // the next lookup tries again
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<std::pair<fs::path, fs::path>> queue; // under mutex; the front one is being carried
+    bool stopping = false;                            // under mutex
+    std::thread worker;
+};
+// After `notes`, which it uses: destroyed (and its thread ended) before them.
+LaterCarries laterCarries;
 
 } // namespace
 
@@ -536,26 +732,29 @@ bool isUserContentUsable(const fs::path& user) {
     return isFolderOrLinkToOne(existing) && platform::mayWriteInto(existing);
 }
 
-void carryOverUserContent(const fs::path& data, const fs::path& user) {
+bool carryOverUserContent(const fs::path& data, const fs::path& user) {
     removeStaleNotesOnce(user);
     // A data folder the user may not change (a machine-wide install) keeps its files: moving them would
     // leave a copy behind at every lookup.
-    if (!platform::mayWrite(data) || !hasUserContent(data)) return;
-    const std::string key = keyOf(data);
-    if (isCarried(user, key)) return;
+    if (!platform::mayWrite(data) || !hasUserContent(data)) return true;
+    if (isCarried(user, keyOf(data)) || wasCarriedInThisProcess(data)) return true;
     std::error_code error;
     fs::create_directories(user, error);
-    platform::FileLock lock(user / ".carry-over.lock");
-    if (!takeLock(lock)) {
-        AM_STD::debugPrintf("ERROR: another process holds the carry-over of %s", data);
-        return;
+    platform::FileLock lock(user / kLockName);
+    switch (lock.tryLock()) {
+    case platform::FileLock::Attempt::taken:
+        carryHolding(data, user);
+        return true;
+    case platform::FileLock::Attempt::busy:
+        // Another process (or another lookup of this one) carries the folder now: what it has carried is
+        // in `user` already, and a thread of this process goes on when it is done.
+        laterCarries.add(data, user);
+        return true;
+    case platform::FileLock::Attempt::unusable:
+        tellUnusableLock(data, user, lock.failure());
+        return false;
     }
-    if (isCarried(user, key)) return; // the other process did it while this one waited
-    AM_STD::debugPrintf("Carrying the user's folders of %s over to %s", data, user);
-    Outcome outcome;
-    carryAll(data, user, outcome);
-    markCarried(user, key);
-    tell(data, user, outcome);
+    return false;
 }
 
 std::vector<fs::path> carriedBeside(const fs::path& database) {

@@ -1,6 +1,10 @@
 #include "platform/posix/FileLock.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -17,23 +21,55 @@ struct flock lockRecord(short type) {
     return record;
 }
 
+// The lock file opened as a regular file of its own, or -1 with the cause in `failure`. A link in its
+// place is never followed (O_NOFOLLOW: a dangling one would otherwise create its target), a FIFO never
+// waited on (O_NONBLOCK), and whatever else than a regular file it turns out to be is closed again. The
+// look before the open keeps a device from being opened at all; the look after it covers a swap between
+// the two.
+int openRegular(const std::filesystem::path& path, int flags, std::string& failure) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        failure = S_ISLNK(info.st_mode) ? "a symbolic link" : "not a regular file";
+        return -1;
+    }
+    const int opened = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    if (opened < 0) {
+        failure = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(opened);
+        failure = "not a regular file";
+        return -1;
+    }
+    return opened;
+}
+
 } // namespace
 
 FileLock::~FileLock() {
     unlock();
 }
 
-bool FileLock::lock() {
-    if (descriptor >= 0) return false;
-    const int opened = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-    if (opened < 0) return false;
+FileLock::Attempt FileLock::tryLock() {
+    lastFailure.clear();
+    if (descriptor >= 0) return Attempt::busy;
+    const int opened = openRegular(path, O_CREAT | O_RDWR, lastFailure);
+    if (opened < 0) return Attempt::unusable;
     struct flock record = lockRecord(F_WRLCK);
     if (::fcntl(opened, F_OFD_SETLK, &record) != 0) {
+        const int cause = errno;
         ::close(opened);
-        return false;
+        if (cause == EAGAIN || cause == EACCES) return Attempt::busy;
+        lastFailure = std::strerror(cause);
+        return Attempt::unusable;
     }
     descriptor = opened;
-    return true;
+    return Attempt::taken;
+}
+
+bool FileLock::lock() {
+    return tryLock() == Attempt::taken;
 }
 
 void FileLock::unlock() {
@@ -44,7 +80,8 @@ void FileLock::unlock() {
 }
 
 bool FileLock::isLockedByAnyone(const std::filesystem::path& path) {
-    const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string failure;
+    const int opened = openRegular(path, O_RDONLY, failure);
     if (opened < 0) return false;
     struct flock record = lockRecord(F_WRLCK);
     const bool asked = ::fcntl(opened, F_OFD_GETLK, &record) == 0;

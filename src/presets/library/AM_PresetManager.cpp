@@ -251,12 +251,10 @@ AM_PresetManager::setUpPresetLibrary(const AM_PresetLibraryFolders& folders,
                                        folders.databaseFile.string(), e.what())
                                .c_str());
     }
-    // A damaged file set aside at open is told once, here, and so is what the carry-over of an older data
-    // folder left behind.
+    // A damaged file set aside at open is told once, here; what the carry-over of an older data folder did
+    // is told by the lists' ticks (ModulePresetList::onTimer).
     if (const std::string notice = view.takeUserNotice(); !notice.empty())
         AM_Dialog::showMessageBox("Preset Database", notice, 0, 0);
-    if (const std::string notice = AM_DataFolder::takeUserNotice(); !notice.empty())
-        AM_Dialog::showMessageBox("Your Presets", notice, 0, 0);
     return database;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "AM_Files/folders/AM_DataFolder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/db/AM_DatabaseRows.h"
@@ -309,10 +310,16 @@ bool ModulePresetList::onTimer() {
     // This process's changes reach the delegates as they are made; another process's (the holder's, or a
     // save of a process without the lock) when the database's tick followed them, told by the database.
     view.onTimer();
-    // Told where the user looks at the library: the merge of older databases ends after its first scan.
-    if (const std::string notice = owner != nullptr ? view.takeCarriedNotice() : std::string();
-        !notice.empty())
-        owner->showPresetListMessageBox("Your Presets", notice.c_str());
+    // Told where the user looks at the library: the merge of older databases ends after its first scan, and
+    // the carry-over of an older data folder may end after the library opened (the other format's library
+    // merging its settings, a carry-over that waited for another process's lock).
+    // Both notices of one tick go in one message.
+    if (owner == nullptr) return true;
+    std::string notice = view.takeCarriedNotice();
+    const std::string carried = AM_DataFolder::takeUserNotice();
+    if (!notice.empty() && !carried.empty()) notice += "\n\n";
+    notice += carried;
+    if (!notice.empty()) owner->showPresetListMessageBox("Your Presets", notice.c_str());
     return true;
 }
 

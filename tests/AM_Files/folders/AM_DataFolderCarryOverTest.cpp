@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,11 @@ TEST_F(CarryOver, ADatabaseTravelsWithItsJournalsUnderOneName) {
          {},
          true,
          {{db, "old"}, {db + "-wal", "old wal"}}},
+        {"stopped after its journal left, before its main file",
+         {{db, "old"}},
+         {{db, "old"}, {db + "-wal", "old wal"}},
+         false,
+         {{db, "old"}, {db + "-wal", "old wal"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,8 +377,14 @@ TEST_F(CarryOver, SettingsOfEveryPlaceAreMergedAndTheNewestWins) {
                     platform::setModulePathOverride(library);
                     EXPECT_EQ(find(AM_FolderType::kSupport), each.userContent() / "Support");
                 }
-                EXPECT_EQ(entryNames(each.userContent() / "Support"),
-                          (std::vector<std::string>{prefsName, midiName}));
+                // Each older file that was merged is kept beside the merged one.
+                const int merges = (present & 1) + ((present >> 1) & 1) + ((present >> 2) & 1) - 1;
+                std::vector<std::string> kept{prefsName, midiName};
+                for (int n = 1; n <= merges; ++n)
+                    for (const std::string& name : {prefsName, midiName})
+                        kept.push_back(name + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ".merged");
+                std::sort(kept.begin(), kept.end());
+                EXPECT_EQ(entryNames(each.userContent() / "Support"), kept);
                 const std::string prefs = textOf(each.userContent() / "Support" / prefsName);
                 const std::string midi = textOf(each.userContent() / "Support" / midiName);
                 EXPECT_EQ(count(prefs, "DefaultSkin:"), 1) << prefs;
@@ -387,8 +400,8 @@ TEST_F(CarryOver, SettingsOfEveryPlaceAreMergedAndTheNewestWins) {
                 }
                 EXPECT_FALSE(fs::exists(folders[1] / "Support"));
                 EXPECT_FALSE(fs::exists(folders[2] / "Support"));
-                const bool merged = (present & 1) + ((present >> 1) & 1) + ((present >> 2) & 1) > 1;
-                EXPECT_EQ(AM_DataFolder::takeUserNotice().find("changed last") != std::string::npos, merged);
+                EXPECT_EQ(AM_DataFolder::takeUserNotice().find("changed last") != std::string::npos,
+                          merges > 0);
             }
         }
     }
@@ -452,4 +465,134 @@ TEST_F(CarryOver, KilledCarryOversLoseNothingAndLeaveNoTemporaries) {
             entryNames(each.userContent() / "PresetDatabase"),
             (std::vector<std::string>{"Wendelgram_Presets.presetsdb", "Wendelgram_Presets.presetsdb-wal"}));
     }
+}
+
+namespace {
+
+double secondsOf(const std::function<void()>& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// A lock file that cannot be used (a folder, a link, dangling or not, a FIFO in its place) is never waited
+// on, followed or created through: the lookup answers the older place, where the user's folders still are,
+// and the user is told once what is wrong with which file.
+TEST_F(CarryOver, AnUnusableLockLeavesTheFoldersInTheOlderPlaceAndIsNamedOnce) {
+    const struct Case {
+        const char* name;
+        void (*make)(const fs::path& lock, const fs::path& elsewhere);
+        const char* cause;
+    } cases[] = {
+        {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directories(lock); },
+         "not a regular file"},
+        {"a dangling link",
+         [](const fs::path& lock, const fs::path& elsewhere) { fs::create_symlink(elsewhere, lock); },
+         "a symbolic link"},
+        {"a FIFO", [](const fs::path& lock, const fs::path&) { ::mkfifo(lock.c_str(), 0644); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome each;
+        const fs::path data = TempHome::makeDataFolder(each.pluginFolder() / "Wendelgram.data");
+        put(data / "Support/Own.txt", "own");
+        fs::create_directories(each.userContent());
+        const fs::path elsewhere = each.path() / "elsewhere.lock";
+        c.make(each.userContent() / ".carry-over.lock", elsewhere);
+
+        std::optional<fs::path> support;
+        EXPECT_LT(secondsOf([&] { support = find(AM_FolderType::kSupport); }), 1.0);
+        EXPECT_EQ(support, data / "Support");
+        EXPECT_EQ(textOf(data / "Support/Own.txt"), "own");
+        EXPECT_FALSE(fs::exists(each.userContent() / "Support"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere))) << "nothing created through a link";
+        const std::string notice = AM_DataFolder::takeUserNotice();
+        EXPECT_NE(notice.find((each.userContent() / ".carry-over.lock").string() +
+                              " that guards the move "
+                              "cannot be used (" +
+                              c.cause + ")"),
+                  std::string::npos)
+            << notice;
+        EXPECT_EQ(notice.find("another process"), std::string::npos) << notice;
+
+        EXPECT_EQ(find(AM_FolderType::kSupport), data / "Support");
+        EXPECT_EQ(AM_DataFolder::takeUserNotice(), "") << "named once";
+    }
+}
+
+// A marker that cannot be written (a folder holds its name) is told once, and the carry-over does not run
+// again in this process: what appears in the older folder afterwards stays there.
+TEST_F(CarryOver, AnUnwritableMarkerIsToldOnceAndTheCarryOverIsNotRepeated) {
+    makeOld();
+    put(old() / "Support/First.txt", "first");
+    fs::create_directories(user() / ".carried-over");
+    LogCapture log;
+
+    EXPECT_EQ(find(AM_FolderType::kSupport), user() / "Support");
+    EXPECT_EQ(textOf(user() / "Support/First.txt"), "first");
+    const std::string notice = AM_DataFolder::takeUserNotice();
+    EXPECT_NE(notice.find("could not be noted"), std::string::npos) << notice;
+
+    put(old() / "Support/Later.txt", "later");
+    log.clear();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(find(AM_FolderType::kSupport), user() / "Support");
+        EXPECT_TRUE(find(AM_FolderType::kPresets));
+    }
+    EXPECT_EQ(textOf(old() / "Support/Later.txt"), "later");
+    EXPECT_FALSE(fs::exists(user() / "Support/Later.txt"));
+    EXPECT_EQ(AM_DataFolder::takeUserNotice(), "") << "told once";
+    EXPECT_EQ(log.text(), "") << "no second walk";
+}
+
+// An entry left behind for a passing cause (no room on the new volume) is named with the older place and
+// that it is tried again; the next start (a process of its own here) carries it once there is room, and
+// notes the folder as carried then.
+TEST_F(CarryOver, AnEntryLeftBehindForAPassingCauseIsCarriedAtTheNextStart) {
+    SmallVolume disk(home.path() / ".local/share", "size=1m");
+    if (!disk.mounted) GTEST_SKIP() << "mounting a small file system needs the superuser";
+    makeOld();
+    put(old() / "Support/Big.bin", std::string(2 * 1024 * 1024, 'b'));
+    put(old() / "Support/Small.txt", "small");
+    put(old() / "Support/Themes/Own.txt", "own skin");
+    put(user() / "Support/Themes", "a file in the way");
+    const fs::path firstNotice = home.path() / "first-notice.txt";
+
+    const pid_t firstStart = ::fork();
+    if (firstStart == 0) {
+        find(AM_FolderType::kSupport);
+        find(AM_FolderType::kSupport);
+        std::ofstream(firstNotice) << AM_DataFolder::takeUserNotice();
+        ::_exit(0);
+    }
+    ASSERT_GT(firstStart, 0);
+    ::waitpid(firstStart, nullptr, 0);
+    EXPECT_EQ(textOf(user() / "Support/Small.txt"), "small");
+    EXPECT_TRUE(fs::exists(old() / "Support/Big.bin"));
+    const std::string notice = textOf(firstNotice);
+    EXPECT_NE(notice.find("stay in " + old().string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find((old() / "Support/Big.bin").string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find("tried again at the next start"), std::string::npos) << notice;
+
+    ASSERT_EQ(::mount("tmpfs", (home.path() / ".local/share").c_str(), "tmpfs", MS_REMOUNT, "size=8m"), 0);
+    EXPECT_EQ(find(AM_FolderType::kSupport), user() / "Support");
+    EXPECT_EQ(fs::file_size(user() / "Support/Big.bin"), 2u * 1024 * 1024);
+    EXPECT_FALSE(fs::exists(old() / "Support/Big.bin"));
+    EXPECT_EQ(textOf(old() / "Support/Themes/Own.txt"), "own skin") << "a lasting cause: left as it is";
+    const std::string second = AM_DataFolder::takeUserNotice();
+    EXPECT_NE(second.find((old() / "Support/Themes").string()), std::string::npos) << second;
+    EXPECT_EQ(second.find("tried again"), std::string::npos) << second;
+
+    const pid_t thirdStart = ::fork();
+    if (thirdStart == 0) {
+        LogCapture log;
+        find(AM_FolderType::kSupport);
+        ::_exit(log.text().empty() ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(thirdStart, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "carried: no walk at a later start";
 }

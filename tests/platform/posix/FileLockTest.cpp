@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,55 @@ TEST(FileLock, AFileThatCannotBeOpenedIsNotLocked) {
     EXPECT_FALSE(lock.lock());
     EXPECT_FALSE(lock.isHeld());
     EXPECT_FALSE(platform::FileLock::isLockedByAnyone("/nonexistent-folder-for-a-lock/db.lock"));
+}
+
+// Whatever stands in place of the lock file other than a regular file is refused at once, named, and left
+// as it is: a dangling link does not create its target, a link to a file does not lock that file, and a
+// FIFO does not hold the caller.
+TEST(FileLock, OnlyARegularFileOfItsOwnIsEverALockFile) {
+    const struct Case {
+        const char* name;
+        void (*make)(const std::filesystem::path& lock, const std::filesystem::path& elsewhere);
+        const char* failure;
+    } cases[] = {
+        {"a dangling link",
+         [](const auto& lock, const auto& elsewhere) { std::filesystem::create_symlink(elsewhere, lock); },
+         "a symbolic link"},
+        {"a link to a file",
+         [](const auto& lock, const auto& elsewhere) {
+             platform::FileLock(elsewhere).lock();
+             std::filesystem::create_symlink(elsewhere, lock);
+         },
+         "a symbolic link"},
+        {"a FIFO", [](const auto& lock, const auto&) { ::mkfifo(lock.c_str(), 0644); }, "not a regular file"},
+        {"a folder", [](const auto& lock, const auto&) { std::filesystem::create_directory(lock); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("lock");
+        const auto path = folder / "db.lock";
+        const auto elsewhere = folder / "elsewhere";
+        c.make(path, elsewhere);
+        const bool elsewhereExisted = std::filesystem::exists(elsewhere);
+        platform::FileLock lock(path);
+        EXPECT_EQ(lock.tryLock(), platform::FileLock::Attempt::unusable);
+        EXPECT_EQ(lock.failure(), c.failure);
+        EXPECT_FALSE(lock.isHeld());
+        EXPECT_EQ(std::filesystem::exists(elsewhere), elsewhereExisted) << "nothing created through a link";
+        EXPECT_FALSE(platform::FileLock::isLockedByAnyone(path));
+        if (elsewhereExisted)
+            EXPECT_TRUE(platform::FileLock(elsewhere).lock()) << "the linked file stays free";
+    }
+}
+
+TEST(FileLock, AHeldLockIsBusyNotUnusable) {
+    TempFolder folder("lock");
+    platform::FileLock first(folder / "db.lock");
+    platform::FileLock second(folder / "db.lock");
+    EXPECT_EQ(first.tryLock(), platform::FileLock::Attempt::taken);
+    EXPECT_EQ(second.tryLock(), platform::FileLock::Attempt::busy);
+    EXPECT_EQ(second.failure(), "");
 }
 
 } // namespace

@@ -161,3 +161,37 @@ TEST(AM_PresetLibraryCarryOver, FavouritesAndTagsOfEveryPlaceAreInTheLibrary) {
         }
     }
 }
+
+// The other format's library carries its older data folder after this one opened the library (its settings
+// meeting those in use): what it merged is shown where the user looks at the library, at the next tick of a
+// list, once.
+TEST(AM_PresetLibraryCarryOver, WhatALaterCarryOverMergedIsShownAtTheNextTick) {
+    PresetLibraryRig editor;
+    CarriedPlaces places(editor);
+    auto list = editor.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
+    const std::string prefs = "com.zivo.Wendelgram.Preferences.txt";
+    for (const auto& [folder, skin] :
+         {std::pair{editor.home.userContent(), "Light"}, {places.vst2, "Dark"}}) {
+        fs::create_directories(folder / "Support");
+        std::ofstream(folder / "Support" / prefs)
+            << "V_PROPERTY name='Preference' id='1' value='AllViews:DefaultSkin:" << skin << "'\n";
+    }
+    fs::last_write_time(editor.home.userContent() / "Support" / prefs,
+                        fs::file_time_type::clock::now() - std::chrono::hours(2));
+    editor.boxes.clear();
+    const auto shown = [&] {
+        int boxes = 0;
+        for (const std::string& box : editor.boxes)
+            boxes += box.starts_with("Your Presets|") &&
+                     box.find("preferences from " + places.vst2.string()) != std::string::npos &&
+                     box.find("AllViews:DefaultSkin:Light") != std::string::npos;
+        return boxes;
+    };
+
+    places.carryOver(kVst2Place);
+    list->onTimer();
+    EXPECT_EQ(shown(), 1);
+    list->onTimer();
+    EXPECT_EQ(shown(), 1) << "once";
+}
