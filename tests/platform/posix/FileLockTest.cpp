@@ -84,8 +84,9 @@ TEST(FileLock, OnlyARegularFileOfItsOwnIsEverALockFile) {
         EXPECT_FALSE(lock.isHeld());
         EXPECT_EQ(std::filesystem::exists(elsewhere), elsewhereExisted) << "nothing created through a link";
         EXPECT_FALSE(platform::FileLock::isLockedByAnyone(path));
-        if (elsewhereExisted)
+        if (elsewhereExisted) {
             EXPECT_TRUE(platform::FileLock(elsewhere).lock()) << "the linked file stays free";
+        }
     }
 }
 
