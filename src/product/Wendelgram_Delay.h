@@ -173,9 +173,7 @@ public:
     // last asked (`framesWanted`), so that it never reads the rings while the audio thread writes them.
     // `copies` counts the copies made: the editor's scope records change their version only with it.
     static constexpr int32_t kScopePoints = 512;
-    // About one copy per 25 ms editor tick at 44.1 and 48 kHz: copies made more often were never shown, and
-    // an editor resting over silence had the audio thread copy the same levels 190 times a second.
-    static constexpr int32_t kScopeCopyFrames = 1024;
+    static constexpr int32_t kScopeCopyFrames = 256;
     static constexpr int32_t kScopeFramesPerRequest = 48000;
     struct ScopeSnapshot {
         std::array<std::atomic<float>, kScopePoints> values[2]{};
