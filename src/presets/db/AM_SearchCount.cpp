@@ -1,5 +1,5 @@
-// The counts of searches that the text index answers less the presets marked to be left out, and of a
-// negated term that it answers as the library less the term's matches.
+// The counts of searches that the text index answers, or that test every row, less the presets marked to
+// be left out, and of a negated term that the index answers as the library less the term's matches.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,16 +16,32 @@ bool subtractsMarked(const SearchMeasure& measured, const std::string& lookupsQu
            matches->second >= *measured.markedRows * kMarkedPresetProbes;
 }
 
-std::string lessMarkedCountSql(const std::string& lookupsQuery, const std::string& searchString,
-                               const std::vector<std::int64_t>& excluded, bool includeJunk) {
+namespace {
+
+// " - " the count of the marked presets (junk unless `includeJunk`, and the `excluded` tags) that hold the
+// text part, each visited once by the tag index and tested by the text part's LIKE conditions.
+std::string lessMarkedHolding(const std::string& searchString, const std::vector<std::int64_t>& excluded,
+                              bool includeJunk) {
     std::vector<std::int64_t> marked = excluded;
     if (!includeJunk) marked.insert(marked.begin(), 0);
-    // The marked presets by the tag index, each visited once: few, where the index's matches are many.
-    return "SELECT (SELECT COUNT(*) FROM main.presetText WHERE presetText MATCH '" +
-           AM_Sqlite::quoteLiteral(lookupsQuery) +
-           "') - (SELECT COUNT(*) FROM main.presets p WHERE p.presetID IN (SELECT tm.presetID FROM "
+    return " - (SELECT COUNT(*) FROM main.presets p WHERE p.presetID IN (SELECT tm.presetID FROM "
            "main.tagMap tm WHERE tm.tagID IN (" +
-           joinIds(marked, ",") + ")) AND " + buildTermsCondition(tokenizeSearch(searchString)) + ");";
+           joinIds(marked, ",") + ")) AND " + buildTermsCondition(tokenizeSearch(searchString)) + ")";
+}
+
+} // namespace
+
+std::string lessMarkedCountSql(const std::string& lookupsMatch, const std::string& searchString,
+                               const std::vector<std::int64_t>& excluded, bool includeJunk) {
+    // The marked presets by the tag index, each visited once: few, where the index's matches are many.
+    return "SELECT (SELECT COUNT(*) FROM main.presetText WHERE presetText MATCH " + lookupsMatch + ")" +
+           lessMarkedHolding(searchString, excluded, includeJunk) + ";";
+}
+
+std::string lessMarkedScanCountSql(const std::string& terms, const std::string& searchString,
+                                   const std::vector<std::int64_t>& excluded, bool includeJunk) {
+    return "SELECT (SELECT COUNT(*) FROM main.presets p WHERE " + terms + ")" +
+           lessMarkedHolding(searchString, excluded, includeJunk) + ";";
 }
 
 std::string negatedTermIndexQuery(const std::string& searchString) {
@@ -48,13 +64,7 @@ std::string negatedCountSql(const std::string& termQuery, const std::string& sea
         "SELECT (SELECT COUNT(*) FROM main.presets) - (SELECT COUNT(*) FROM main.presetText WHERE "
         "presetText MATCH '" +
         AM_Sqlite::quoteLiteral(termQuery) + "')";
-    std::vector<std::int64_t> marked = excluded;
-    if (!includeJunk) marked.insert(marked.begin(), 0);
-    if (!marked.empty())
-        sql += " - (SELECT COUNT(*) FROM main.presets p WHERE p.presetID IN (SELECT tm.presetID FROM "
-               "main.tagMap tm "
-               "WHERE tm.tagID IN (" +
-               joinIds(marked, ",") + ")) AND " + buildTermsCondition(tokenizeSearch(searchString)) + ")";
+    if (!includeJunk || !excluded.empty()) sql += lessMarkedHolding(searchString, excluded, includeJunk);
     return sql + ";";
 }
 

@@ -67,6 +67,23 @@ IndexRows countIndexRows(const AM_Sqlite::Connection& connection, const std::str
     return rows;
 }
 
+// The rows of a pair's look-up, a preset once for each of its trigrams that begin with the pair (more rows
+// than it finds, never fewer), counted no further than `bound`, and its trigrams (`trigrams`, up to one
+// past kMaxPairTrigrams). The index's list of its terms gives each trigram's rows whole, at less cost than
+// the look-up's rows counted to the bound; a pair of more trigrams than that counts its rows.
+IndexRows countPairRows(const AM_Sqlite::Connection& connection, const std::string& match, std::int64_t bound,
+                        std::int64_t& trigrams) {
+    AM_Sqlite::Statement count(connection, pairTrigramsSql(match) + ";");
+    if (count.step() != SQLITE_ROW) return {};
+    trigrams = count.columnInt64(0);
+    if (trigrams > kMaxPairTrigrams) {
+        const std::int64_t counted = countUpTo(connection, match, bound);
+        return IndexRows{counted, counted};
+    }
+    const std::int64_t rows = count.columnIsNull(1) ? 0 : count.columnInt64(1);
+    return IndexRows{std::min(rows, bound), rows};
+}
+
 // The fewest rows one of the tag and folder conditions leaves (up to kMeasureRowsBound); none without one.
 std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& connection, const TagLists& tags,
                                                const std::optional<std::string>& folder) {
@@ -111,10 +128,7 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
     const std::int64_t lastID =
         queries.empty() ? 0 : AM_Sqlite::queryInt64(connection, "SELECT max(presetID) FROM main.presets;");
     const auto indexRows = [&](const std::string& match, std::int64_t upTo) {
-        if (isPairLookup(match)) {
-            const std::int64_t counted = countUpTo(connection, match, upTo);
-            return IndexRows{counted, counted};
-        }
+        if (isPairLookup(match)) return countPairRows(connection, match, upTo, measured.pairTrigrams[match]);
         return countIndexRows(connection, match, upTo, lastID);
     };
     for (const std::string& match : queries) {

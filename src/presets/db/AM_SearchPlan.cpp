@@ -43,8 +43,10 @@ struct SearchPlan {
     TagLists tags;
     std::string terms;
     std::vector<std::string> lookups;
-    // With onlyLookups: the query of the text index that finds exactly the rows of the text part.
+    // With onlyLookups: the query of the text index that finds exactly the rows of the text part (for a
+    // term of two characters, its look-up), and the SQL expression a count matches the index with.
     std::string lookupsQuery;
+    std::string lookupsMatch;
     // The query of the text index whose rows are visited when the text part as a whole is rarer than its
     // words: the terms are then LIKE tests on those rows alone.
     std::string textPartLookup;
@@ -227,6 +229,23 @@ std::string mergedTextQuery(const SearchQuery& query, const SearchPlan& plan,
     return textPartIndexQuery(tokens);
 }
 
+// The text part is one term, or one field prefix and its value.
+bool isOneTerm(const std::vector<std::string>& tokens) {
+    return tokens.size() == 1 || (tokens.size() == 2 && isFieldPrefix(tokens.front()));
+}
+
+// A count of one term of two characters, whose trigrams the measure found few enough, matches the index
+// with the query of all of them: the index merges their lists, where the look-up's select gathered each
+// trigram's rows into a temporary index of IDs first (six times as long for a pair in half the library).
+void matchPairTrigrams(SearchPlan& plan, const SearchMeasure& measured) {
+    const std::string& pair = plan.lookups.front();
+    const auto trigrams = measured.pairTrigrams.find(pair);
+    if (trigrams == measured.pairTrigrams.end() || trigrams->second > kMaxPairTrigrams) return;
+    plan.onlyLookups = true;
+    plan.lookupsQuery = pair;
+    plan.lookupsMatch = pairIndexQuerySql(pair);
+}
+
 SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
                       std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
                       bool forList) {
@@ -260,7 +279,12 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     // index is exact. A term of two letters has no query of the index of its own.
     plan.onlyLookups = noNot && !pairs && !plan.lookups.empty() && !plan.terms.empty() &&
                        plan.terms.find(" LIKE '") == std::string::npos;
-    if (plan.onlyLookups) plan.lookupsQuery = textPartIndexQuery(tokens);
+    if (plan.onlyLookups) {
+        plan.lookupsQuery = textPartIndexQuery(tokens);
+        plan.lookupsMatch = "'" + AM_Sqlite::quoteLiteral(plan.lookupsQuery) + "'";
+    } else if (!forList && plan.lookups.size() == 1 && isOneTerm(tokens)) {
+        matchPairTrigrams(plan, query.measured);
+    }
     // A term looked up in a search of words joined by AND is the fewest rows: the tag and folder
     // conditions are then tests on its rows, or SQLite would visit theirs.
     plan.textDrives = narrowed && onlyAnd && !plan.lookups.empty();
@@ -396,13 +420,16 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
     if (plan.onlyLookups && !plan.lookupsQuery.empty() && !folder && searchPath.empty()) {
         if (!hasTags(plan.tags) && (!includeJunk || !tagsExcluded.empty()) &&
             subtractsMarked(measured, plan.lookupsQuery))
-            return lessMarkedCountSql(plan.lookupsQuery, searchString, tagsExcluded, includeJunk);
+            return lessMarkedCountSql(plan.lookupsMatch, searchString, tagsExcluded, includeJunk);
         std::string sql = "SELECT COUNT(*) FROM main.presetText p WHERE";
         ConditionWriter where(sql);
-        where.add(" presetText MATCH '" + AM_Sqlite::quoteLiteral(plan.lookupsQuery) + "'");
+        where.add(" presetText MATCH " + plan.lookupsMatch);
         addTagConditions(where, plan, tagsExcluded, "p.rowid", includeJunk, false);
         return sql + ";";
     }
+    if (!hasTags(plan.tags) && !folder && searchPath.empty() && (!includeJunk || !tagsExcluded.empty()) &&
+        isOneLetterWord(tokenizeSearch(searchString)))
+        return lessMarkedScanCountSql(plan.terms, searchString, tagsExcluded, includeJunk);
     if (textIndex && !hasTags(plan.tags) && !folder && searchPath.empty())
         if (const std::string negated = negatedTermIndexQuery(searchString); !negated.empty())
             return negatedCountSql(negated, searchString, tagsExcluded, includeJunk);

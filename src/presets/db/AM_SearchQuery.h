@@ -39,6 +39,9 @@ struct SearchMeasure {
     // stopped at the bound from how far through the presets' IDs it got (the index gives its rows in the
     // order of their IDs), exact where it did not.
     std::map<std::string, std::int64_t> estimatedTermRows;
+    // The trigrams each look-up of a term of two characters among indexedTermRows' queries reads, counted
+    // up to one past kMaxPairTrigrams.
+    std::map<std::string, std::int64_t> pairTrigrams;
     std::optional<std::int64_t> narrowedRows;
     // The rows the text index finds for the whole text part (textPartIndexQuery), counted only for a text
     // part of several terms.

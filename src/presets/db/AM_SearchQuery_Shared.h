@@ -50,7 +50,24 @@ std::string indexPhrase(const std::string& text);
 // A term of two characters is looked up by a select of its presets' IDs instead of a query of the text
 // index (see pairLookup); each such select begins so.
 constexpr const char* kPairLookupStart = "SELECT t.rowid FROM main.presetText_terms";
+// What follows the start: the range of the index's terms, then the query each term is matched by.
+constexpr const char* kPairLookupTerms = " v, main.presetText t WHERE ";
+constexpr const char* kPairLookupMatch = " AND t.presetText MATCH ";
 bool isPairLookup(const std::string& match);
+// The text part is a single word of one character, which no query of the text index answers.
+bool isOneLetterWord(const std::vector<std::string>& tokens);
+// A pair's trigrams, read as one query of the index that wants any of them, cost its count far less than
+// a select of each trigram's rows, which SQLite gathers into a temporary index of IDs; but the query's
+// merge tests every trigram's list for each row it finds, so a pair followed in the library by more than
+// this many different characters keeps its select.
+constexpr std::int64_t kMaxPairTrigrams = 256;
+// The select of the count of a pair's trigrams (up to kMaxPairTrigrams + 1) and the sum of the rows of
+// each (a preset once for each of its trigrams that begin with the pair); empty for another query.
+std::string pairTrigramsSql(const std::string& match);
+// An SQL expression whose value is the query of the text index that finds exactly the rows of a pair's
+// look-up: its trigrams, each with the pair's column filter, joined by OR, read from the index's list of
+// its terms when the statement runs (so that it is never older than the index); empty for another query.
+std::string pairIndexQuerySql(const std::string& match);
 // A query of the text index that finds every row `match` (a query the search built) finds, and perhaps a
 // few more, reading no positions.
 std::string boundingIndexQuery(const std::string& match);
@@ -65,12 +82,19 @@ constexpr std::int64_t kMarkedPresetProbes = 16;
 // the marked presets: only where both were measured (the query's estimated rows and markedRows) and the
 // matches outnumber the marked rows by kMarkedPresetProbes. Unmeasured, never.
 bool subtractsMarked(const SearchMeasure& measured, const std::string& lookupsQuery);
-// The count of a text part whose words are all looked up in the text index (`lookupsQuery`, exact), without
-// tags, of the presets that are not junk (unless `includeJunk`) and hold none of the `excluded` tags: every
-// match the index finds, less the marked presets that hold the words, each tested by the words' LIKE
-// conditions (which find what the index finds).
-std::string lessMarkedCountSql(const std::string& lookupsQuery, const std::string& searchString,
+// The count of a text part whose words are all looked up in the text index (`lookupsMatch`, the SQL
+// expression of its exact query), without tags, of the presets that are not junk (unless `includeJunk`)
+// and hold none of the `excluded` tags: every match the index finds, less the marked presets that hold the
+// words, each tested by the words' LIKE conditions (which find what the index finds).
+std::string lessMarkedCountSql(const std::string& lookupsMatch, const std::string& searchString,
                                const std::vector<std::int64_t>& excluded, bool includeJunk);
+// The count of a text part of one word of one character (`terms` its condition on the rows named "p"),
+// without tags or folder, of the presets that are not junk (unless `includeJunk`) and hold none of the
+// `excluded` tags: every preset the word's LIKE conditions find, less the marked presets they find. Such a
+// word is in most presets, and a test of each of them against the marked presets cost more than their
+// LIKE conditions.
+std::string lessMarkedScanCountSql(const std::string& terms, const std::string& searchString,
+                                   const std::vector<std::int64_t>& excluded, bool includeJunk);
 // The query of the text index that finds exactly the presets of the one term a text part of "NOT term"
 // negates; empty for any other text part, and for a term the index cannot answer whole (a field term, a
 // term of two letters, a long one).

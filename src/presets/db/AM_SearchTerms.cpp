@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <utf8proc.h>
 
@@ -194,9 +195,23 @@ std::string pairLookup(SearchField field, const std::string& typed) {
     after.back() = static_cast<char>(static_cast<unsigned char>(after.back()) + 1);
     const char* column = columnOf(field);
     const std::string filter = column != nullptr ? "'{" + std::string(column) + "} : ' || " : std::string();
-    return std::string(kPairLookupStart) + " v, main.presetText t WHERE v.term >= " + bytesLiteral(nfc) +
-           " AND v.term < " + bytesLiteral(after) + " AND t.presetText MATCH " + filter +
+    return std::string(kPairLookupStart) + kPairLookupTerms + "v.term >= " + bytesLiteral(nfc) +
+           " AND v.term < " + bytesLiteral(after) + kPairLookupMatch + filter +
            "'\"' || replace(v.term, '\"', '\"\"') || '\"'";
+}
+
+// The range of the index's terms a pair's look-up reads and the expression of each term's query, as
+// pairLookup writes them; nothing for any other query.
+struct PairParts {
+    std::string range;
+    std::string termQuery;
+};
+std::optional<PairParts> pairParts(const std::string& match) {
+    const std::string start = std::string(kPairLookupStart) + kPairLookupTerms;
+    const std::size_t matchAt = match.find(kPairLookupMatch);
+    if (!match.starts_with(start) || matchAt == std::string::npos) return std::nullopt;
+    return PairParts{match.substr(start.size(), matchAt - start.size()),
+                     match.substr(matchAt + std::string_view(kPairLookupMatch).size())};
 }
 
 std::string containsCondition(SearchField field, const std::string& term, const TextIndexChoice& choose) {
@@ -325,6 +340,28 @@ private:
 
 bool isPairLookup(const std::string& match) {
     return match.starts_with(kPairLookupStart);
+}
+
+bool isOneLetterWord(const std::vector<std::string>& tokens) {
+    if (tokens.size() != 1) return false;
+    const std::string& token = tokens.front();
+    return token != "(" && token != ")" && token != "NOT" && token != "AND" && token != "OR" &&
+           !isFieldPrefix(token) && codePoints(unquoted(token)) == 1;
+}
+
+std::string pairTrigramsSql(const std::string& match) {
+    const std::optional<PairParts> parts = pairParts(match);
+    if (!parts) return {};
+    return "SELECT count(*), sum(doc) FROM (SELECT v.doc FROM main.presetText_terms v WHERE " + parts->range +
+           " LIMIT " + std::to_string(kMaxPairTrigrams + 1) + ")";
+}
+
+std::string pairIndexQuerySql(const std::string& match) {
+    const std::optional<PairParts> parts = pairParts(match);
+    if (!parts) return {};
+    // No trigram at all: an empty phrase, which finds nothing (an empty query is an error).
+    return "(SELECT coalesce(group_concat(" + parts->termQuery +
+           ", ' OR '), '\"\"') FROM main.presetText_terms v WHERE " + parts->range + ")";
 }
 
 // The text as one phrase of the text index's query language: inside double quotes every character is

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "presets/db/AM_SearchQuery.h"
+#include "presets/db/AM_SearchQuery_Shared.h"
 #include "presets/db/SearchFixture.h"
 
 using AM_Presets::SearchQuery;
@@ -250,4 +251,86 @@ TEST(AM_SearchPlan, ACountOfANegatedWordIsTheLibraryLessItsMatchesAndCountsTheSa
         EXPECT_NE(expected, "0\n");
         EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
     }
+}
+
+// A count of one word of two characters reads the text index's lists of the trigrams that begin with it
+// as one query of the index, and a count of one word of one character tests every row and subtracts the
+// marked presets that hold it: each counts what the word's LIKE conditions on every row count, junk shown
+// or not, with excluded tags, with the marked presets probed or subtracted, a junk-marked preset that is
+// gone not counted, and a pair that begins no trigram. A pair followed by more characters than the query
+// takes, and searches of other shapes, count as before.
+TEST(AM_SearchPlan, ACountOfAShortWordCountsTheSameAsItsConditionsOnEveryRow) {
+    SearchFixture fixture;
+    const AM_Tags::Description& catalogue = fixture.catalogue();
+    const auto tagID = [&catalogue](const char* path) {
+        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
+        return found.empty() ? std::int64_t{-1} : found.back();
+    };
+    const std::vector<std::int64_t> junkTape = fixture.idsOf(
+        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
+        "WHERE p.name LIKE '%ta%' ORDER BY p.presetID LIMIT 1;");
+    ASSERT_EQ(junkTape.size(), 1u);
+    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(junkTape.front(), true));
+    // "qx" followed by more different characters than one query of the index takes, on presets of their
+    // own; every fifth of them junk.
+    std::string many = "BEGIN;";
+    for (int i = 0; i <= AM_Presets::kMaxPairTrigrams; ++i) {
+        const std::int64_t id = 100000 + i;
+        const std::string letter = {static_cast<char>(0xE4), static_cast<char>(0xB8 + i / 64),
+                                    static_cast<char>(0x80 + i % 64)};
+        many += "INSERT INTO main.presets(presetID, name, format, path, last) VALUES(" + std::to_string(id) +
+                ", 'Qx" + letter + "', 1, 'Many', 0);";
+        if (i % 5 == 0)
+            many += "INSERT INTO main.tagMap(presetID, tagID) VALUES(" + std::to_string(id) + ", 0);";
+    }
+    fixture.rig.sqlite(many + "COMMIT;");
+
+    enum class Plan { trigrams, lessMarked, asBefore };
+    const struct {
+        const char* typed;
+        Plan plan;
+        bool includeJunk = false;
+        std::vector<std::int64_t> excluded = {};
+    } cases[] = {
+        {"ta", Plan::trigrams},
+        {"TA", Plan::trigrams, true},
+        {"ta", Plan::trigrams, false, {tagID("Warm")}},
+        {"ta", Plan::trigrams, true, {tagID("Warm"), tagID("Vocals")}},
+        {"author:sm", Plan::trigrams},
+        {"name=*ta*", Plan::trigrams},
+        {"\"o'\"", Plan::trigrams},
+        {"zq", Plan::trigrams},
+        {"qx", Plan::asBefore},
+        {"t", Plan::lessMarked},
+        {"T", Plan::lessMarked, false, {tagID("Warm")}},
+        {"\xC3\xA9", Plan::lessMarked},
+        {"%", Plan::lessMarked},
+        {"t", Plan::asBefore, true},
+        {"t #Warm", Plan::asBefore},
+        {"t a", Plan::asBefore},
+        {"ta dub", Plan::asBefore},
+        {"NOT ta", Plan::asBefore},
+    };
+    for (const auto& c : cases)
+        // As measured, and with the marked presets few against the pair's rows: then subtracted.
+        for (const bool fewMarked : {false, true}) {
+            SCOPED_TRACE(c.typed + std::string(c.includeJunk ? " (junk shown)" : "") +
+                         (fewMarked ? " (few marked)" : ""));
+            SearchQuery query;
+            query.setUserInput(c.typed, {}, {}, catalogue);
+            query.tagsExcluded = c.excluded;
+            query.textIndex = true;
+            query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+            if (fewMarked) query.measured.markedRows = 1;
+            const std::string count =
+                query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
+            EXPECT_EQ(count.find("group_concat(") != std::string::npos, c.plan == Plan::trigrams) << count;
+            EXPECT_EQ(count.starts_with("SELECT (SELECT COUNT(*) FROM main.presets p WHERE"),
+                      c.plan == Plan::lessMarked)
+                << count;
+            const SearchQuery plain = withoutTextIndex(fixture, query);
+            const std::string expected =
+                fixture.rig.sqlite(plain.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk));
+            EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+        }
 }
