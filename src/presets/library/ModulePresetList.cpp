@@ -227,18 +227,22 @@ void ModulePresetList::setCurrentPreset(const char* presetName, const char* exte
 
 void ModulePresetList::findCurrentPresetInDatabase() {
     const AM_Presets::DatabaseView view = databaseView();
-    if (!currentFolderPath.empty() && rootFolder != nullptr &&
-        rootFolder->findFolderByPath(currentFolderPath, true) != nullptr) {
+    const bool browsingFiles = !currentFolderPath.empty() && rootFolder != nullptr &&
+                               rootFolder->findFolderByPath(currentFolderPath, true) != nullptr;
+    if (browsingFiles) {
         currentPresetId = view.rows().findPresetID(
             currentPresetName, AM_Presets::presetTypeFromExtension(currentPresetExtension),
             currentFolderPath);
+        if (currentPresetId) return;
+    } else if (currentPresetId) {
         return;
     }
-    if (currentPresetId) return;
     const std::vector<std::int64_t> ids =
         view.rows().getPresetIDsByName(currentPresetName, currentPresetExtension);
     if (ids.empty()) return;
     currentPresetId = ids.front();
+    // The folder the user browses stays (a project reopened names the folder it browsed, not the preset's).
+    if (browsingFiles) return;
     const bool listed = std::any_of(presets.begin(), presets.end(), [this](const PresetListItem& item) {
         return item.getEntry() != nullptr && item.getEntry()->presetID == *currentPresetId;
     });

@@ -233,6 +233,9 @@ public:
     // The listed item of the current preset (name, extension and, when known, ID) with its index;
     // {null, -1} when it is not listed.
     std::pair<PresetListItem*, int> findCurrentPreset();
+    // The engine's meta texts of the list "Presets"'s current preset from the database (PresetListTags:
+    // its tags, and the author, bank, description and usage a restored state lacks). [GUI thread]
+    void showCurrentPresetMeta();
     // ---- The current preset, the folders the engine keeps and the selection (list "Presets": the engine's
     // core texts "PFile", "PFold" and "DFold" restore the browser with the host's project)
     // Writes "PFile": the name (the current one for null), "." unless the extension starts with one, and
@@ -422,7 +425,7 @@ private:
     // The shown folder's listing brought up to date for the rows `presetIDs` alone, each new one placed as
     // the folder's query orders it; the folder listed again whole when it cannot tell its rows apart.
     void relistPresets(const std::vector<int64_t>& presetIDs);
-    // setCurrentPreset's ID of the current preset from the database, by the current folder or by name.
+    // The ID of the current preset from the database: in the browsed file folder, else by its name and kind.
     void findCurrentPresetInDatabase();
 
     AM_PresetListOwner* owner;

@@ -234,11 +234,15 @@ std::vector<PresetListItem*> ModulePresetList::getSelectedPresets() {
 void ModulePresetList::notifyListChanged(int32_t value) {
     notifyBrowser(AM_PresetListMessage::kPresetsChanged, value);
     if (name != "Presets") return;
-    {
-        const PresetListCountRaise busy(busyCount);
-        presetTags.showCurrentPresetTags();
-    }
+    showCurrentPresetMeta();
     notifyBrowser(AM_PresetListMessage::kCurrentPresetName);
+}
+
+void ModulePresetList::showCurrentPresetMeta() {
+    if (name != "Presets") return;
+    const PresetListCountRaise busy(busyCount);
+    presetTags.showCurrentPresetTags();
+    presetTags.fillMissingPresetMeta();
 }
 
 bool ModulePresetList::isTagInspectorVisible() {

@@ -197,10 +197,12 @@ void ModulePresetList::databaseReady(AM_Presets::Database&, bool announce) {
         applyFolderExpansionLevel();
         restoreFoldersFromState();
         const bool fromFile = database && currentPresetExtension != "host";
-        if (fromFile)
-            currentPresetId = databaseView().rows().findPresetID(
-                currentPresetName, AM_Presets::presetTypeFromExtension(currentPresetExtension),
-                currentFolderPath);
+        // An ID from before the scan may name another row now; a preset restored before the library was
+        // ready has none yet.
+        if (fromFile) {
+            currentPresetId.reset();
+            findCurrentPresetInDatabase();
+        }
         if (rootFolder != nullptr) {
             const std::vector<std::string> expanded = expandedFolderPaths(*rootFolder);
             rootFolder->forEachFolder([](PresetFolder* folder) { folder->onDatabaseReady(); });
@@ -217,6 +219,8 @@ void ModulePresetList::databaseReady(AM_Presets::Database&, bool announce) {
         // The rebuild dropped the listed items: the current preset is selected among those listed again.
         if (const auto [item, index] = findCurrentPreset(); fromFile && item != nullptr && !isSelected(*item))
             selectOnlyPreset(item);
+        // A preset the host restored before the library was ready is known by its ID only now.
+        if (fromFile) showCurrentPresetMeta();
         notifyBrowser(AM_PresetListMessage::kDatabaseReady);
         if (preferences->get(PresetBrowserPreference::profilePresetScan))
             AM_STD::debugPrintf(

@@ -202,6 +202,18 @@ void PresetListTags::refreshCurrentPresetMeta() {
     owner->setCoreText("MetaB", databaseView().rows().getPresetMeta(*currentPresetId).bank);
 }
 
+void PresetListTags::fillMissingPresetMeta() {
+    const std::optional<int64_t> currentPresetId = list.tagsCurrentPresetId();
+    if (!list.tagsDatabaseUsable() || !currentPresetId || owner == nullptr) return;
+    constexpr const char* kMetaTexts[] = {"MetaA", "MetaB", "MetaD", "MetaH"};
+    for (const char* parameter : kMetaTexts)
+        if (!owner->getCoreText(parameter).value_or("").empty()) return;
+    const AM_Presets::PresetMeta meta = databaseView().rows().getPresetMeta(*currentPresetId);
+    const std::string* fromRow[] = {&meta.author, &meta.bank, &meta.description, &meta.usage};
+    for (std::size_t i = 0; i < std::size(kMetaTexts); ++i)
+        if (!fromRow[i]->empty()) owner->setCoreText(kMetaTexts[i], *fromRow[i]);
+}
+
 // ---- Headers written from the database
 
 // The bits are asked as well as the access, since a process of the super-user may write any file.

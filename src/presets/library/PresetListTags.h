@@ -71,6 +71,11 @@ public:
     // [GUI thread]
     void showCurrentPresetTags();
     void refreshCurrentPresetMeta();
+    // The engine's "MetaA", "MetaB", "MetaD" and "MetaH" (author, bank, description, usage) from the current
+    // preset's row when all four are empty: a state a host restores carries none of them, and the engine read
+    // no file. Texts the user edited are kept. Nothing without a usable database or a current ID. [GUI
+    // thread]
+    void fillMissingPresetMeta();
     // The tags the engine's three tag texts name, as the tagger and the inspector show them (names the
     // catalogue lacks are skipped), sorted; none without a database or an owner. [GUI thread]
     std::vector<int64_t> shownTags() const;

@@ -28,6 +28,14 @@ struct CurrentPresetLibrary : StartedPresetLibrary {
     }
 };
 
+// A preset of the library's "Local" whose header names an author, a bank and a tag.
+void writePresetWithMeta(const PresetLibraryRig& rig, const char* relative) {
+    const fs::path placed = rig.placed(fs::path("Presets/Wendelgram") / relative);
+    fs::create_directories(placed.parent_path());
+    std::ofstream(placed, std::ios::binary)
+        << "/*@Meta\nAuthor:\n'Ann'\nBank:\n'Tape'\nFeatures:\n'Guitar'\n*/\n#AM=Wendelgram\n#cm=main\n";
+}
+
 TEST(ModulePresetListCurrent, TheCurrentPresetsExtensionAndItsFileNameForTheEngine) {
     const struct {
         const char* extension;
@@ -73,6 +81,57 @@ TEST(ModulePresetListCurrent, AHostsPresetIsFoundInTheDatabaseAndSelected) {
     library.list->setCurrentPreset("Soft", "h2p");
     EXPECT_EQ(library.list->getSelection(), std::vector<fs::path>{library.file("Pads/Soft.h2p")});
     EXPECT_EQ(library.list->getCurrentPresetFolderPath(), "\\Local\\Pads");
+}
+
+TEST(ModulePresetListCurrent, APresetRestoredBeforeTheLibraryIsReadyIsFoundOnceItIs) {
+    // A reopened project names its preset, and the folder it was browsing, before the library has read
+    // its database; its state holds none of the preset's meta texts. Once the library is ready the preset
+    // is known by its ID, wherever the folder the project browsed, and the engine's texts are its row's.
+    const struct {
+        const char* browsed;
+        const char* preset;
+        const char* file;
+    } cases[] = {{"", "Deep", "Bass/Deep.h2p"},
+                 {"\\Local\\Pads", "Deep", "Bass/Deep.h2p"},
+                 {"\\Local\\Bass", "Deep", "Bass/Deep.h2p"},
+                 {"\\Local\\Pads", "Soft", "Pads/Soft.h2p"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.browsed) + " " + c.preset);
+        PresetLibraryRig rig;
+        for (const char* preset : {"Pads/Pad.h2p", "Pads/Soft.h2p", "Bass/Deep.h2p"})
+            writePresetWithMeta(rig, preset);
+        rig.coreTexts["PFold"] = c.browsed;
+        for (const char* text : {"MetaA", "MetaB", "MetaD", "MetaH", "MetaCat", "MetaF", "MetaCha"})
+            rig.coreTexts[text] = "";
+        auto list = rig.create("Presets", "main");
+        ASSERT_FALSE(list->isDatabaseUsable()) << "the preset must arrive before the library is ready";
+        list->setCurrentPreset(c.preset, "h2p");
+        ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
+        const auto id =
+            list->getDatabase()->getImpl().presetRows().getPresetID(rig.data / "Presets/Wendelgram" / c.file);
+        ASSERT_TRUE(id.has_value());
+        EXPECT_EQ(list->getCurrentPresetId(), id);
+        EXPECT_EQ(rig.coreTexts["MetaA"], "Ann");
+        EXPECT_EQ(rig.coreTexts["MetaB"], "Tape");
+        EXPECT_EQ(rig.coreTexts["MetaF"], "Guitar");
+    }
+}
+
+TEST(ModulePresetListCurrent, MetaTextsTheUserEditedAreKeptWhenThePresetIsShownAgain) {
+    PresetLibraryRig rig;
+    writePresetWithMeta(rig, "Bass/Deep.h2p");
+    for (const char* text : {"MetaA", "MetaB", "MetaD", "MetaH"})
+        rig.coreTexts[text] = "";
+    auto list = rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
+    list->setCurrentPreset("Deep", "h2p");
+    ASSERT_TRUE(list->getCurrentPresetId().has_value());
+    EXPECT_EQ(rig.coreTexts["MetaA"], "Ann") << "a restored state's empty texts are the row's";
+    rig.coreTexts["MetaA"] = "";
+    rig.coreTexts["MetaD"] = "mine";
+    list->setCurrentPreset("Deep", "h2p");
+    EXPECT_EQ(rig.coreTexts["MetaA"], "");
+    EXPECT_EQ(rig.coreTexts["MetaD"], "mine");
 }
 
 TEST(ModulePresetListCurrent, AProjectsFoldersComeBackUnlessTheUserBrowsesAVirtualFolder) {
