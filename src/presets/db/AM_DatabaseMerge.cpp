@@ -240,16 +240,18 @@ int addSearches(const AM_Sqlite::Connection& on, const char* table,
     return added;
 }
 
-std::string mergedText(const fs::path& older, const fs::path& into, const std::optional<fs::path>& aside,
+// The user's words: the older database is named by what it was, not by the name the carry-over gave it
+// beside the library; where its copy stays is said by folder.
+std::string mergedText(const fs::path& into, const std::optional<fs::path>& aside,
                        const MergeOutcome& outcome, bool olderIsNewer) {
     std::string text =
-        fmt::format("The favourites and tags of an older preset database, {}, were merged into "
-                    "your preset database, {}: {} marks and {} tags added.",
-                    older.string(), into.string(), outcome.marksAdded, outcome.tagsAdded);
+        fmt::format("The favourites and tags of an older install's preset database were merged "
+                    "into your preset database, {}: {} marks and {} tags added.",
+                    into.string(), outcome.marksAdded, outcome.tagsAdded);
     if (outcome.differentMarks > 0)
         text += fmt::format(" {} presets were marked otherwise in each; the marks of the database changed "
                             "last, {}, were kept.",
-                            outcome.differentMarks, (olderIsNewer ? older : into).string());
+                            outcome.differentMarks, olderIsNewer ? "the older install's" : "yours");
     if (outcome.leftOut > 0)
         text += fmt::format(" {} marks and tags were not taken over: their presets are not in your library, "
                             "their tags are unknown here, or a preset would hold too many.",
@@ -257,7 +259,7 @@ std::string mergedText(const fs::path& older, const fs::path& into, const std::o
     if (outcome.searchesAdded > 0)
         text +=
             fmt::format(" {} saved searches and searches of the history were added.", outcome.searchesAdded);
-    if (aside) text += " The older database was kept as \"" + aside->filename().string() + "\".";
+    if (aside) text += " A copy of the older database stays in " + aside->parent_path().string() + ".";
     return text;
 }
 
@@ -399,8 +401,8 @@ void DatabaseMerge::finishMerge() {
         database.bumpChangeCounter();
         changed = true;
     }
-    const std::string text = mergedText(merge.older, database.databaseFilePath(),
-                                        setOlderAside(merge.older, ".merged"), outcome, merge.olderIsNewer);
+    const std::string text = mergedText(database.databaseFilePath(), setOlderAside(merge.older, ".merged"),
+                                        outcome, merge.olderIsNewer);
     AM_STD::debugPrintf("%s", text);
     addNotice(text);
 }

@@ -160,12 +160,14 @@ TEST(AM_DatabaseMerge, MarksAndTagsGoByPresetAndTheDatabaseChangedLastWins) {
             std::string("A|") + c.markOfA + "\nA|" + warm + "\nA|" + dark + "\nB|2\nC|4\nD|" + warm + "\n";
         EXPECT_EQ(rig.marksAndTags(), expected);
         EXPECT_NE(notice.find("1 marks and 2 tags added"), std::string::npos) << notice;
-        const fs::path winner = std::string(c.markOfA) == "3" ? rig.older() : rig.databaseFile;
+        const std::string winner = std::string(c.markOfA) == "3" ? "the older install's" : "yours";
         EXPECT_NE(
             notice.find("1 presets were marked otherwise in each; the marks of the database changed last, " +
-                        winner.string()),
+                        winner),
             std::string::npos)
             << notice;
+        EXPECT_EQ(notice.find(rig.older().filename().string()), std::string::npos)
+            << "the name the carry-over gave the older file is ours, not the user's: " << notice;
         EXPECT_NE(notice.find("2 marks and tags were not taken over"), std::string::npos) << notice;
         EXPECT_TRUE(log.contains(notice));
         EXPECT_FALSE(fs::exists(rig.older()));
@@ -184,11 +186,14 @@ TEST(AM_DatabaseMerge, EveryOlderDatabaseIsMerged) {
     rig.writeOlder(rig.older(3), {{"C", "3"}, {"A", "4"}}, std::chrono::hours(3));
     const std::string notice = rig.openAndMerge();
     EXPECT_EQ(rig.marksAndTags(), "A|1\nB|2\nC|3\n");
-    EXPECT_NE(notice.find(rig.older(2).string()), std::string::npos) << notice;
-    EXPECT_NE(notice.find(rig.older(3).string()), std::string::npos) << notice;
-    EXPECT_NE(notice.find("the marks of the database changed last, " + rig.databaseFile.string()),
-              std::string::npos)
-        << notice;
+    const auto told = [&notice](const std::string& text) {
+        std::size_t count = 0;
+        for (std::size_t at = notice.find(text); at != std::string::npos; at = notice.find(text, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(told("were merged into your preset database"), 2u) << notice;
+    EXPECT_EQ(told("the marks of the database changed last, yours, were kept"), 1u) << notice;
 }
 
 // An older file that is no database of ours (any bytes, another program's tables, views in place of the
