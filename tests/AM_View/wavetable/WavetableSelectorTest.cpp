@@ -17,6 +17,7 @@
 #include "AM_View/wavetable/AM_View_WavetableSelector.h"
 #include "AM_View/wavetable/AM_WaveTableTree.h"
 #include "support/ControlFamiliesRig.h"
+#include "support/FreshProcess.h"
 #include "support/GoldenImage.h"
 #include "support/LogCapture.h"
 #include "support/RecordingOpener.h"
@@ -310,33 +311,36 @@ TEST(WavetableSelectorPaint, AFileAFormulaAndNothingLoadedMatchTheirReferenceIma
     }
 }
 
-// Last in this file: the switch to the two-level menus lasts for the rest of the process.
+// The switch to the two-level menus lasts for the rest of the process: a process of its own keeps it from
+// the other tests, in any order.
 TEST(WavetableSelector, ALargeCollectionSwitchesEverySelectorToFolderAndFileListsForGood) {
-    std::vector<std::string> files;
-    for (int32_t folder = 0; folder <= AM_WaveTableLibrary::kLargeFolderCount; ++folder)
-        files.push_back("F" + std::to_string(1000 + folder) + "/t.wav");
-    WavetableRig rig(files);
-    ASSERT_NE(rig.selector, nullptr);
-    EXPECT_TRUE(AM_WaveTableLibrary::isLargeCollection());
-    rig.receive(fileRecord("F1001/t.wav", WavetableFileRecord::kWavetablesFolder, 0));
-    const std::vector<std::string> folders = rig.menu({30, 22});
-    ASSERT_EQ(folders.size(), 1 + files.size() + 4u) << "the upper half lists the folders, flat";
-    EXPECT_EQ(folders[0], "Wavetables") << "the top folder's own tables can be browsed too";
-    EXPECT_EQ(folders[1], "F1000");
-    EXPECT_EQ(folders[2], "F1001 *");
-    ASSERT_TRUE(rig.choose("F1005"));
-    EXPECT_TRUE(rig.selector->isBrowsingFolder());
-    EXPECT_EQ(rig.path(), "F1001/t.wav") << "picking a folder sends nothing";
-    EXPECT_EQ(rig.menu({30, 45}).front(), "t.wav") << "the lower half lists the browsed folder's files";
-    ASSERT_TRUE(rig.choose("t.wav"));
-    EXPECT_EQ(rig.path(), "F1005/t.wav");
-    EXPECT_FALSE(rig.selector->isBrowsingFolder());
+    expectInFreshProcess([] {
+        std::vector<std::string> files;
+        for (int32_t folder = 0; folder <= AM_WaveTableLibrary::kLargeFolderCount; ++folder)
+            files.push_back("F" + std::to_string(1000 + folder) + "/t.wav");
+        WavetableRig rig(files);
+        ASSERT_NE(rig.selector, nullptr);
+        EXPECT_TRUE(AM_WaveTableLibrary::isLargeCollection());
+        rig.receive(fileRecord("F1001/t.wav", WavetableFileRecord::kWavetablesFolder, 0));
+        const std::vector<std::string> folders = rig.menu({30, 22});
+        ASSERT_EQ(folders.size(), 1 + files.size() + 4u) << "the upper half lists the folders, flat";
+        EXPECT_EQ(folders[0], "Wavetables") << "the top folder's own tables can be browsed too";
+        EXPECT_EQ(folders[1], "F1000");
+        EXPECT_EQ(folders[2], "F1001 *");
+        ASSERT_TRUE(rig.choose("F1005"));
+        EXPECT_TRUE(rig.selector->isBrowsingFolder());
+        EXPECT_EQ(rig.path(), "F1001/t.wav") << "picking a folder sends nothing";
+        EXPECT_EQ(rig.menu({30, 45}).front(), "t.wav") << "the lower half lists the browsed folder's files";
+        ASSERT_TRUE(rig.choose("t.wav"));
+        EXPECT_EQ(rig.path(), "F1005/t.wav");
+        EXPECT_FALSE(rig.selector->isBrowsingFolder());
 
-    // A refresh that finds a small collection keeps the lists, for every selector of the process.
-    WavetableRig small({"A/a.wav", "B/b.wav"});
-    EXPECT_TRUE(AM_WaveTableLibrary::isLargeCollection());
-    const std::vector<std::string> smallFolders = small.menu({30, 22});
-    ASSERT_GE(smallFolders.size(), 3u);
-    EXPECT_EQ(smallFolders[1], "A");
-    EXPECT_EQ(smallFolders[2], "B");
+        // A refresh that finds a small collection keeps the lists, for every selector of the process.
+        WavetableRig small({"A/a.wav", "B/b.wav"});
+        EXPECT_TRUE(AM_WaveTableLibrary::isLargeCollection());
+        const std::vector<std::string> smallFolders = small.menu({30, 22});
+        ASSERT_GE(smallFolders.size(), 3u);
+        EXPECT_EQ(smallFolders[1], "A");
+        EXPECT_EQ(smallFolders[2], "B");
+    });
 }
