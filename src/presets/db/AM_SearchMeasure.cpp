@@ -142,8 +142,11 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
     }
     // Common words may meet in few presets, which a walk of the names would test them all to find: the
     // text part as a whole is looked up only when it is rarer than a common word.
-    if (!textPart.empty() && std::find(queries.begin(), queries.end(), textPart) == queries.end())
-        measured.textPartRows = indexRows(textPart, std::min(bound, kCommonTermRows)).counted;
+    if (!textPart.empty() && std::find(queries.begin(), queries.end(), textPart) == queries.end()) {
+        const IndexRows rows = indexRows(textPart, std::min(bound, kCommonTermRows));
+        measured.textPartRows = rows.counted;
+        measured.estimatedTextPartRows = rows.estimated;
+    }
     return measured;
 }
 

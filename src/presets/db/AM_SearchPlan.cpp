@@ -248,13 +248,14 @@ void matchPairTrigrams(SearchPlan& plan, const SearchMeasure& measured) {
 }
 
 // A count of words joined by AND, every one looked up in the text index, nothing narrowing them: the
-// index reads the positions of every row that holds each word's trigrams, to find where they follow each
-// other, where the rows that hold every trigram anywhere (found without positions) are a few more than
-// those that hold every word, each then visited and tested by the words' LIKE conditions. Chosen where
-// those rows, estimated as if the words fell on the presets independently (the text part's own measure
-// where it counted more), cost less than the positions: measured, a visit and its LIKE tests cost as much
-// as the positions of this many rows of a word.
-constexpr double kCheckedRowPositions = 4;
+// index reads the positions of every row that holds all of a word's trigrams, to find where they follow
+// each other (a word of one trigram has none to compare), where the rows that hold the first and last
+// trigram of every word anywhere (found without positions) are a few more than those that hold every
+// word, each then visited and tested by the words' LIKE conditions. Chosen where those rows (the text
+// part's own estimate, or as if the words fell on the presets independently where that is more) cost
+// less than the positions: measured, a visit and its LIKE tests cost as much as comparing this many
+// trigrams' positions of a row.
+constexpr double kCheckedRowPositions = 16;
 
 bool checksCandidates(const SearchMeasure& measured, const std::vector<std::string>& lookups) {
     if (lookups.size() < 2 || measured.libraryRows.value_or(0) <= 0) return false;
@@ -266,9 +267,9 @@ bool checksCandidates(const SearchMeasure& measured, const std::vector<std::stri
         if (rows == measured.estimatedTermRows.end()) return false;
         const double wordRows = static_cast<double>(rows->second);
         candidates *= std::min(1.0, wordRows / library);
-        positions += wordRows;
+        positions += wordRows * static_cast<double>(indexQueryTrigrams(match) - 1);
     }
-    candidates = std::max(candidates, static_cast<double>(measured.textPartRows.value_or(0)));
+    candidates = std::max(candidates, static_cast<double>(measured.estimatedTextPartRows.value_or(0)));
     return candidates * kCheckedRowPositions < positions;
 }
 

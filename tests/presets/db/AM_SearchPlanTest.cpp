@@ -381,11 +381,12 @@ TEST(AM_SearchPlan, ACountOfCommonWordsTestsTheRowsHoldingTheirTrigramsAndCounts
         query.tagsExcluded = c.excluded;
         query.textIndex = true;
         query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
-        // As in a large library: each word in two presets of five, the words together in many.
+        // As in a large library: each word in one preset of ten, the words together in a few thousand.
         query.measured.libraryRows = 200000;
         for (auto& [match, rows] : query.measured.estimatedTermRows)
-            rows = 80000;
-        if (query.measured.textPartRows) query.measured.textPartRows = AM_Presets::kCommonTermRows;
+            rows = 20000;
+        if (query.measured.textPartRows)
+            query.measured.textPartRows = query.measured.estimatedTextPartRows = AM_Presets::kCommonTermRows;
         const std::string trigrams = AM_Presets::boundingIndexQuery(
             AM_Presets::textPartIndexQuery(AM_Presets::tokenizeSearch(query.searchString)));
         const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
