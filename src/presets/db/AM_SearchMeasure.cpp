@@ -13,28 +13,22 @@
 namespace AM_Presets {
 namespace {
 
-// Every third trigram of the text and its last, each once, as a query of the text index that wants each
-// of them in the row, anywhere. Text shorter than a trigram stays the phrase it was.
-std::string spreadTrigrams(const std::string& text) {
+// The first and the last trigram of the text, as a query of the text index that wants both in the row,
+// anywhere. Each trigram more is one more list the index reads whole, and a word's middle trigrams rarely
+// leave out a row its ends keep: measured, the three words of a search of common words counted by their
+// ends in two thirds of the time. Text shorter than a trigram stays the phrase it was.
+std::string endTrigrams(const std::string& text) {
     std::vector<std::size_t> starts; // byte offset of each code point, and the end
     for (std::size_t at = 0; at < text.size(); ++at)
         if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) starts.push_back(at);
     starts.push_back(text.size());
     if (starts.size() < 4) return indexPhrase(text);
-    const std::size_t last = starts.size() - 4;
-    std::vector<std::string> trigrams;
-    const auto take = [&](std::size_t i) {
-        std::string trigram = indexPhrase(text.substr(starts[i], starts[i + 3] - starts[i]));
-        if (std::find(trigrams.begin(), trigrams.end(), trigram) == trigrams.end())
-            trigrams.push_back(std::move(trigram));
+    const auto trigram = [&](std::size_t i) {
+        return indexPhrase(text.substr(starts[i], starts[i + 3] - starts[i]));
     };
-    for (std::size_t i = 0; i < last; i += 3)
-        take(i);
-    take(last);
-    std::string query;
-    for (const std::string& trigram : trigrams)
-        query += (query.empty() ? "(" : " AND ") + trigram;
-    return query + ")";
+    const std::string first = trigram(0);
+    const std::string last = trigram(starts.size() - 4);
+    return "(" + first + (first == last ? "" : " AND " + last) + ")";
 }
 
 // How many rows `select` gives, counting no further than `bound`.
@@ -148,8 +142,11 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
     }
     // Common words may meet in few presets, which a walk of the names would test them all to find: the
     // text part as a whole is looked up only when it is rarer than a common word.
-    if (!textPart.empty() && std::find(queries.begin(), queries.end(), textPart) == queries.end())
-        measured.textPartRows = indexRows(textPart, std::min(bound, kCommonTermRows)).counted;
+    if (!textPart.empty() && std::find(queries.begin(), queries.end(), textPart) == queries.end()) {
+        const IndexRows rows = indexRows(textPart, std::min(bound, kCommonTermRows));
+        measured.textPartRows = rows.counted;
+        measured.estimatedTextPartRows = rows.estimated;
+    }
     return measured;
 }
 
@@ -176,8 +173,9 @@ std::string measureKey(const SearchQuery& query, std::optional<std::int64_t> ext
 } // namespace
 
 // A query of the text index that finds every row `match` finds, and perhaps a few more, but reads no
-// positions: its phrases become a few of their trigrams wanted anywhere in the row. Counting its rows costs
-// a third of counting the phrases', and a run of one letter as long as a huge description costs nothing.
+// positions: its phrases become their first and last trigrams wanted anywhere in the row. Counting its rows
+// costs a third of counting the phrases', and a run of one letter as long as a huge description costs
+// nothing.
 std::string boundingIndexQuery(const std::string& match) {
     std::string out;
     for (std::size_t at = 0; at < match.size();) {
@@ -193,7 +191,7 @@ std::string boundingIndexQuery(const std::string& match) {
             text += match[at];
         }
         ++at;
-        out += spreadTrigrams(text);
+        out += endTrigrams(text);
     }
     return out;
 }

@@ -48,7 +48,8 @@ struct SearchPlan {
     std::string lookupsQuery;
     std::string lookupsMatch;
     // The query of the text index whose rows are visited when the text part as a whole is rarer than its
-    // words: the terms are then LIKE tests on those rows alone.
+    // words, or by a count of common words every row holding all their trigrams (checksCandidates): the
+    // terms are then LIKE tests on those rows alone.
     std::string textPartLookup;
     bool onlyLookups = false; // the text part is nothing but look-ups joined by AND and OR
     bool textDrives = false;
@@ -246,6 +247,32 @@ void matchPairTrigrams(SearchPlan& plan, const SearchMeasure& measured) {
     plan.lookupsMatch = pairIndexQuerySql(pair);
 }
 
+// A count of words joined by AND, every one looked up in the text index, nothing narrowing them: the
+// index reads the positions of every row that holds all of a word's trigrams, to find where they follow
+// each other (a word of one trigram has none to compare), where the rows that hold the first and last
+// trigram of every word anywhere (found without positions) are a few more than those that hold every
+// word, each then visited and tested by the words' LIKE conditions. Chosen where those rows (the text
+// part's own estimate, or as if the words fell on the presets independently where that is more) cost
+// less than the positions: measured, a visit and its LIKE tests cost as much as comparing this many
+// trigrams' positions of a row.
+constexpr double kCheckedRowPositions = 16;
+
+bool checksCandidates(const SearchMeasure& measured, const std::vector<std::string>& lookups) {
+    if (lookups.size() < 2 || measured.libraryRows.value_or(0) <= 0) return false;
+    const double library = static_cast<double>(*measured.libraryRows);
+    double candidates = library;
+    double positions = 0;
+    for (const std::string& match : lookups) {
+        const auto rows = measured.estimatedTermRows.find(match);
+        if (rows == measured.estimatedTermRows.end()) return false;
+        const double wordRows = static_cast<double>(rows->second);
+        candidates *= std::min(1.0, wordRows / library);
+        positions += wordRows * static_cast<double>(indexQueryTrigrams(match) - 1);
+    }
+    candidates = std::max(candidates, static_cast<double>(measured.estimatedTextPartRows.value_or(0)));
+    return candidates * kCheckedRowPositions < positions;
+}
+
 SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
                       std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
                       bool forList) {
@@ -284,6 +311,14 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
         plan.lookupsMatch = "'" + AM_Sqlite::quoteLiteral(plan.lookupsQuery) + "'";
     } else if (!forList && plan.lookups.size() == 1 && isOneTerm(tokens)) {
         matchPairTrigrams(plan, query.measured);
+    }
+    if (!forList && !narrowed && onlyAnd && plan.onlyLookups &&
+        checksCandidates(query.measured, plan.lookups)) {
+        SearchPlan checked;
+        checked.tags = plan.tags;
+        checked.textPartLookup = boundingIndexQuery(plan.lookupsQuery);
+        checked.terms = buildTermsCondition(tokens);
+        return checked;
     }
     // A term looked up in a search of words joined by AND is the fewest rows: the tag and folder
     // conditions are then tests on its rows, or SQLite would visit theirs.

@@ -46,6 +46,8 @@ struct SearchMeasure {
     // The rows the text index finds for the whole text part (textPartIndexQuery), counted only for a text
     // part of several terms.
     std::optional<std::int64_t> textPartRows;
+    // ... and all it finds, estimated as estimatedTermRows are where its count stopped at the bound.
+    std::optional<std::int64_t> estimatedTextPartRows;
     // The presets in the library, against which a word's or a tag's rows are many or few.
     std::optional<std::int64_t> libraryRows;
     // The library holds the index of the presets' IDs alone (ipi), which a count of many tagged presets

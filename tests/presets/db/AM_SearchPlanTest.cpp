@@ -334,3 +334,69 @@ TEST(AM_SearchPlan, ACountOfAShortWordCountsTheSameAsItsConditionsOnEveryRow) {
             EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
         }
 }
+
+// A count of words joined by AND, every one looked up in the text index and common in a large library,
+// visits the rows that hold every word's trigrams anywhere and tests each by the words' LIKE conditions: it
+// counts what those conditions on every row count, junk shown or not, with excluded tags, a junk-marked
+// preset that is gone not counted, and presets that hold a word's trigrams apart but not the word. Words
+// that are not all looked-up terms joined by AND, one word, and words with a tag count as before.
+TEST(AM_SearchPlan, ACountOfCommonWordsTestsTheRowsHoldingTheirTrigramsAndCountsTheSame) {
+    SearchFixture fixture;
+    const AM_Tags::Description& catalogue = fixture.catalogue();
+    const auto tagID = [&catalogue](const char* path) {
+        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
+        return found.empty() ? std::int64_t{-1} : found.back();
+    };
+    const std::vector<std::int64_t> junk = fixture.idsOf(
+        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
+        "WHERE p.desc LIKE '%warm tape%' ORDER BY p.presetID LIMIT 1;");
+    ASSERT_EQ(junk.size(), 1u);
+    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(junk.front(), true));
+    // The trigrams of "tape" and "slap" apart, beside "warm": found by the trigrams, not by the words.
+    fixture.rig.sqlite("INSERT INTO main.presets(presetID, name, format, path, last, desc) VALUES(90001, "
+                       "'Apart', 1, 'Bank A', 0, 'warm tap ape sla lap');");
+
+    const struct {
+        const char* typed;
+        bool checked;
+        bool includeJunk = false;
+        std::vector<std::int64_t> excluded = {};
+    } cases[] = {
+        {"warm tape", true},
+        {"warm tape", true, true},
+        {"warm tape", true, false, {tagID("Vocals")}},
+        {"warm AND tape slap", true, true, {tagID("Vocals"), tagID("Guitar")}},
+        {"author:smith tape", true},
+        {"tape", false},
+        {"tape OR slap", false},
+        {"tape NOT slap", false},
+        {"warm tape #Vocals", false},
+        {"ta slap", false},
+        {"tape name=Warm*", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(c.includeJunk ? " (junk shown)" : ""));
+        SearchQuery query;
+        query.setUserInput(c.typed, {}, {}, catalogue);
+        query.tagsExcluded = c.excluded;
+        query.textIndex = true;
+        query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+        // As in a large library: each word in one preset of ten, the words together in a few thousand.
+        query.measured.libraryRows = 200000;
+        for (auto& [match, rows] : query.measured.estimatedTermRows)
+            rows = 20000;
+        if (query.measured.textPartRows)
+            query.measured.textPartRows = query.measured.estimatedTextPartRows = AM_Presets::kCommonTermRows;
+        const std::string trigrams = AM_Presets::boundingIndexQuery(
+            AM_Presets::textPartIndexQuery(AM_Presets::tokenizeSearch(query.searchString)));
+        const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
+        EXPECT_EQ(count.find("MATCH '" + AM_Sqlite::quoteLiteral(trigrams) + "'") != std::string::npos,
+                  c.checked)
+            << count;
+        const SearchQuery plain = withoutTextIndex(fixture, query);
+        const std::string expected =
+            fixture.rig.sqlite(plain.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk));
+        EXPECT_NE(expected, "0\n");
+        EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+    }
+}
