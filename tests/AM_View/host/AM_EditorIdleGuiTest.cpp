@@ -323,8 +323,9 @@ TEST(EditorIdleGui, OverSilenceTheScopesAreNotRedrawnAndTheEditorRestsUntilSomet
         for (const char* name : {"ScopeDL", "ScopeDR"}) {
             const ParamInfo* info = idle.bridge.findParameter("Delay", name);
             const auto* record =
-                info != nullptr ? static_cast<const ScopeGraph*>(idle.bridge.getParameterRecord(info->ParamID))
-                                : nullptr;
+                info != nullptr
+                    ? static_cast<const ScopeGraph*>(idle.bridge.getParameterRecord(info->ParamID))
+                    : nullptr;
             versions.push_back(record != nullptr ? record->version : -1);
         }
         return versions;
