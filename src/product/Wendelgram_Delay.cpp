@@ -50,6 +50,13 @@ float scopeHeight(float sample) {
     return AM_math::clamp((decibels - kScopeTopDecibels) / kScopeRangeDecibels + 1.0f, 0.0f, 1.0f);
 }
 
+// A scope value as the scopes tell it apart: everything below their floor (-60 dB), tape hiss and a decayed
+// tail among it, is silence, so that a copy of it changes nothing the editor would draw.
+float scopeLevel(float sample) {
+    constexpr float kScopeFloor = 0.001f; // -60 dB, where scopeHeight reaches 0
+    return std::fabs(sample) < kScopeFloor ? 0.0f : sample;
+}
+
 } // namespace
 
 Wendelgram_Delay::Wendelgram_Delay(AM_IAudioEngine* owner) : AM_AudioObject(owner, "Delay: Delay") {
@@ -356,12 +363,21 @@ void Wendelgram_Delay::publishScopes(const DelayVoice& source, int32_t frames) {
     scopeSnapshot.framesSinceCopy += frames;
     if (scopeSnapshot.framesSinceCopy < kScopeCopyFrames) return;
     scopeSnapshot.framesSinceCopy = 0;
+    bool changed = !scopeSnapshot.copied;
     for (int32_t channel = 0; channel < 2; ++channel) {
         const AM_SampleDelay<float>& ring = source.tapes[channel].scope;
         auto& values = scopeSnapshot.values[channel];
-        for (int32_t j = 0; j < kScopePoints; ++j)
-            values[j].store(ring.read(j), std::memory_order_relaxed);
+        for (int32_t j = 0; j < kScopePoints; ++j) {
+            const float level = scopeLevel(ring.read(j));
+            // Only this thread writes the values: reading them back is exact.
+            if (values[j].load(std::memory_order_relaxed) == level) continue;
+            values[j].store(level, std::memory_order_relaxed);
+            changed = true;
+        }
     }
+    // A copy that changed nothing is not counted: the editor then builds and draws nothing.
+    if (!changed) return;
+    scopeSnapshot.copied = true;
     scopeSnapshot.copies.fetch_add(1, std::memory_order_release);
 }
 

@@ -171,7 +171,9 @@ public:
     // The newest scope values of the first voice's two tape channels, newest first: the editor reads these
     // copies, which the audio thread makes every `kScopeCopyFrames` frames for a while after the editor
     // last asked (`framesWanted`), so that it never reads the rings while the audio thread writes them.
-    // `copies` counts the copies made: the editor's scope records change their version only with it.
+    // `copies` counts the copies that changed what the scopes show (values below the scopes' floor count as
+    // silence): the editor's scope records change their version only with it, so that scopes over silence
+    // cost an editor no drawing at all.
     static constexpr int32_t kScopePoints = 512;
     static constexpr int32_t kScopeCopyFrames = 256;
     static constexpr int32_t kScopeFramesPerRequest = 48000;
@@ -180,6 +182,7 @@ public:
         std::atomic<int32_t> framesWanted{0};
         std::atomic<int32_t> copies{0};
         int32_t framesSinceCopy = 0; // [audio thread]
+        bool copied = false;         // [audio thread] whether a copy was counted yet
     };
     ScopeSnapshot scopeSnapshot;
     // The voice whose scopes the editor shows (channel instance 0); null before initVoices built it.

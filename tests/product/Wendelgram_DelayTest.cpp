@@ -506,6 +506,46 @@ TEST(Delay, ScopesShowTheLevelOfTheLast512ScopeValues) {
     EXPECT_NE(left, right);
 }
 
+// Over silence the audio thread copies the rings all the time; a copy that shows nothing new must leave the
+// records' versions alone, or every editor tick builds and draws both scopes again.
+TEST(Delay, ScopeRecordsChangeVersionOnlyWhenWhatTheyShowChanged) {
+    DelayFixture f;
+    Wendelgram_Delay& delay = *f.delay;
+    f.engage();
+    DelayVoice& voice = *delay.voice();
+    const auto version = [&delay] {
+        delay.getParameterData(localOf(DelayKey::ScopeRight));
+        return static_cast<ScopeGraph*>(delay.getParameterData(localOf(DelayKey::ScopeLeft)))->version;
+    };
+    const auto copy = [&delay, &voice] { delay.publishScopes(voice, Wendelgram_Delay::kScopeCopyFrames); };
+    const auto before = version();
+    copy(); // the first copy after the editor asked shows the scopes, silent as they are
+    const auto shown = version();
+    EXPECT_NE(shown, before);
+    const struct {
+        const char* what;
+        float left, right;
+        bool changes;
+    } cases[] = {
+        {"the same silence again", 0.0f, 0.0f, false},
+        {"values below -60 dB only", 0.0009f, -0.0005f, false},
+        {"a value at -60 dB in the left channel", 0.001f, 0.0f, true},
+        {"a louder value in the right channel", 0.0f, 0.5f, true},
+        {"nothing new since", 0.0f, 0.0f, false},
+    };
+    auto last = shown;
+    for (const auto& c : cases) {
+        if (c.left != 0.0f || c.right != 0.0f) {
+            voice.tapes[0].scope.push(c.left);
+            voice.tapes[1].scope.push(c.right);
+        }
+        copy();
+        const auto now = version();
+        EXPECT_EQ(now != last, c.changes) << c.what;
+        last = now;
+    }
+}
+
 TEST(Delay, ScopeConfigurationIsTheUnitSquare) {
     Wendelgram_Delay delay(nullptr);
     auto* config = static_cast<ScopeConfigBlock*>(delay.getParameterData(localOf(DelayKey::ScopeConfig)));

@@ -82,6 +82,23 @@ std::uint64_t SharedCounter::bump() const {
 
 void SharedCounter::followPath() const {
     if (path.empty()) return;
+    if (file >= 0 && isStillNamed()) return;
+    lookAtPath();
+}
+
+// A file that another process replaced or removed (a rename over it, an unlink) lost its only name, which a
+// look at the open file tells without walking the path: that walk cost an idle editor more than the rest of
+// its tick. A file renamed away keeps its name elsewhere; the path is looked at again once in
+// kPathLookInterval for it.
+bool SharedCounter::isStillNamed() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - pathLookedAt >= kPathLookInterval) return false;
+    struct stat opened = {};
+    return ::fstat(file, &opened) == 0 && opened.st_nlink > 0;
+}
+
+void SharedCounter::lookAtPath() const {
+    pathLookedAt = std::chrono::steady_clock::now();
     struct stat named = {};
     const bool found = ::lstat(path.c_str(), &named) == 0;
     if (found && file >= 0 && named.st_dev == device && named.st_ino == inode) return;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -15,8 +16,10 @@ namespace platform {
 //
 // The count is read and written through the file, never through a mapping: another process may cut the
 // file short at any time, and a load from a mapped page past the file's end kills the process (SIGBUS).
-// Each use first looks at the path again, so that a file replaced or removed by another process is left
-// for the one the path names now, as the other processes open it. The file is only ever opened as a
+// Each use first asks whether the open file lost its name (a file replaced or removed by another process
+// did) and then looks at the path again, so that such a file is left for the one the path names now, as
+// the other processes open it; a file renamed away keeps a name, and the path is looked at again at least
+// once in kPathLookInterval for it. The file is only ever opened as a
 // regular file of its own, never through a symbolic link: the count would otherwise be written into
 // whatever file the link names. Its owner opens and closes it on one thread. [any thread] load, bump and
 // isOpen, once open.
@@ -40,9 +43,14 @@ public:
     // Adds one and answers the count before; 0 without a usable file. Touches the disk.
     std::uint64_t bump() const;
 
+    static constexpr std::chrono::seconds kPathLookInterval{1};
+
 private:
     // Makes `file` the file the path names now, or -1 when it names none that is usable. Under `guard`.
     void followPath() const;
+    // Whether the open file still has a name and the path was looked at within kPathLookInterval.
+    bool isStillNamed() const;
+    void lookAtPath() const;
     void closeFile() const;
 
     mutable std::mutex guard;   // the threads of this process; other processes meet on the file's lock
@@ -50,6 +58,7 @@ private:
     mutable int file = -1;
     mutable dev_t device = 0;
     mutable ino_t inode = 0;
+    mutable std::chrono::steady_clock::time_point pathLookedAt{};
 };
 
 } // namespace platform

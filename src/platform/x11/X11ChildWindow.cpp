@@ -250,6 +250,10 @@ void X11ChildWindow::processQueuedEvents() {
 
 void X11ChildWindow::handOverEvents(int queuedMode) {
     Display* display = impl->display;
+    // The host's timer asks for what earlier replies brought along dozens of times a second, nearly always
+    // for nothing: the queue's length, read without the display's lock (this thread alone uses the
+    // connection), answers that, where XEventsQueued takes and gives back the lock each time.
+    if (queuedMode == QueuedAlready && !mappingChanged && XQLength(display) == 0) return;
     while (XEventsQueued(display, queuedMode) > 0) {
         XEvent event;
         XNextEvent(display, &event);

@@ -13,6 +13,7 @@
 
 #include "AM_View/host/AM_EditorBase.h"
 #include "platform/posix/TimerService.h"
+#include "product/Wendelgram_Delay.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
 #include "support/TempHome.h"
@@ -315,11 +316,29 @@ TEST(EditorIdleGui, OverSilenceTheScopesAreNotRedrawnAndTheEditorRestsUntilSomet
     ASSERT_TRUE(window.isResting());
     EXPECT_EQ(window.getHostTimerPeriod(), kRound * AM_WindowsWindow::kTickPeriod);
     EXPECT_LE(window.getHostTimerPeriod(), std::chrono::milliseconds(100));
+    // The scopes' records as the editor's resting ticks ask the engine for them: over silence their
+    // versions stay, so that the graphs copy, compare and draw nothing.
+    const auto scopeVersions = [&] {
+        std::vector<int32_t> versions;
+        for (const char* name : {"ScopeDL", "ScopeDR"}) {
+            const ParamInfo* info = idle.bridge.findParameter("Delay", name);
+            const auto* record =
+                info != nullptr
+                    ? static_cast<const ScopeGraph*>(idle.bridge.getParameterRecord(info->ParamID))
+                    : nullptr;
+            versions.push_back(record != nullptr ? record->version : -1);
+        }
+        return versions;
+    };
+    const std::vector<int32_t> versions = scopeVersions();
+    ASSERT_GE(versions[0], 0) << "the left scope's record";
+    ASSERT_GE(versions[1], 0) << "the right scope's record";
     const int64_t quiet = window.getQuietTickCount();
     for (int32_t period = 0; period < 10 * kRound; ++period)
         silentPeriod();
     EXPECT_EQ(window.getQuietTickCount() - quiet, 10 * AM_WindowsWindow::kMaxQuietTicks)
         << "one tick in " << kRound << " periods while the blocks are silent";
+    EXPECT_EQ(scopeVersions(), versions) << "no new scope records over silence";
 
     struct Waker {
         const char* what;

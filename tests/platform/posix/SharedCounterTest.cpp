@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,24 @@ TEST(SharedCounter, AFileCutShortReplacedOrRemovedByAnotherProcessIsCountedOnWit
         EXPECT_EQ(countSeenAfresh(path), 1u);
         EXPECT_TRUE(counter.isOpen());
     }));
+}
+
+// A file renamed away keeps a name, so the open file alone does not tell that the path names another one
+// now: the path is looked at again within a second.
+TEST(SharedCounter, AFileRenamedAwayIsLeftForTheOneThePathNamesWithinTheLookInterval) {
+    TempFolder folder("counter");
+    const fs::path path = folder / "presets.db.changes";
+    platform::SharedCounter counter;
+    ASSERT_TRUE(counter.open(path));
+    counter.bump();
+    inAnotherProcess([&] {
+        fs::rename(path, folder / "presets.db.changes.old");
+        writeCount(path, 7);
+    });
+    std::this_thread::sleep_for(platform::SharedCounter::kPathLookInterval + std::chrono::milliseconds(50));
+    EXPECT_EQ(counter.load(), 7u);
+    EXPECT_EQ(counter.bump(), 7u);
+    EXPECT_EQ(countSeenAfresh(path), 8u);
 }
 
 TEST(SharedCounter, AProcessCountsOnWhileAnotherCutsAndReplacesTheFileOverAndOver) {
