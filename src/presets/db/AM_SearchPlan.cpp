@@ -434,6 +434,21 @@ std::string conditionsOf(const SearchQuery& query, const SearchPlan& plan,
     return sql;
 }
 
+// The count of a plan whose rows are those the text part's look-up finds: the index gives their IDs in
+// order and each row is fetched by its ID as it comes, where `IN` first gathered them into a temporary
+// index. Empty for a pair's look-up, a select of its own.
+std::string lookedUpCountSql(const SearchQuery& query, const SearchPlan& plan,
+                             const std::optional<std::string>& folder, bool includeJunk) {
+    if (plan.textPartLookup.empty() || isPairLookup(plan.textPartLookup)) return {};
+    SearchPlan onRows = plan;
+    onRows.textPartLookup.clear();
+    // CROSS JOIN: SQLite keeps the look-up outside, as the plan chose.
+    return "SELECT COUNT(*) FROM (SELECT rowid AS id FROM main.presetText WHERE presetText MATCH '" +
+           AM_Sqlite::quoteLiteral(plan.textPartLookup) +
+           "') c CROSS JOIN main.presets p ON p.presetID = c.id WHERE" +
+           conditionsOf(query, onRows, folder, includeJunk, false) + ";";
+}
+
 } // namespace
 
 std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
@@ -468,6 +483,8 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
     if (textIndex && !hasTags(plan.tags) && !folder && searchPath.empty())
         if (const std::string negated = negatedTermIndexQuery(searchString); !negated.empty())
             return negatedCountSql(negated, searchString, tagsExcluded, includeJunk);
+    if (const std::string lookedUp = lookedUpCountSql(*this, plan, folder, includeJunk); !lookedUp.empty())
+        return lookedUp;
     // COUNT(*): every row has its ID, and the count needs to read none.
     return "SELECT COUNT(*) FROM main.presets p WHERE" +
            conditionsOf(*this, plan, folder, includeJunk, false) + ";";

@@ -89,12 +89,15 @@ struct FieldTemplates {
 
 const FieldTemplates* templatesOf(int field) {
     static const FieldTemplates templates[] = {
-        {"(name LIKE '{term}' ESCAPE '\\' OR author LIKE '{term}' ESCAPE '\\' OR desc LIKE '{term}' ESCAPE "
-         "'\\' OR use LIKE '{term}' ESCAPE '\\' OR bank LIKE '{term}' ESCAPE '\\')",
-         "(name LIKE '{nfc}' ESCAPE '\\' OR name LIKE '{nfd}' ESCAPE '\\' OR author LIKE '{nfc}' ESCAPE '\\' "
-         "OR author LIKE '{nfd}'  ESCAPE '\\' OR desc LIKE '{nfc}' ESCAPE '\\' OR desc LIKE '{nfd}' ESCAPE "
-         "'\\' OR use LIKE '{nfc}' ESCAPE '\\' OR use LIKE '{nfd}' ESCAPE '\\' OR bank LIKE '{nfc}' ESCAPE "
-         "'\\' OR bank LIKE '{nfd}' ESCAPE '\\')"},
+        // A row's columns in the order they hold a typed word, so that most matching rows stop at the first:
+        // the name and the description first, the author (a person's name) last. A row that matches none
+        // tests them all whatever the order.
+        {"(name LIKE '{term}' ESCAPE '\\' OR desc LIKE '{term}' ESCAPE '\\' OR use LIKE '{term}' ESCAPE "
+         "'\\' OR bank LIKE '{term}' ESCAPE '\\' OR author LIKE '{term}' ESCAPE '\\')",
+         "(name LIKE '{nfc}' ESCAPE '\\' OR name LIKE '{nfd}' ESCAPE '\\' OR desc LIKE '{nfc}' ESCAPE '\\' "
+         "OR desc LIKE '{nfd}' ESCAPE '\\' OR use LIKE '{nfc}' ESCAPE '\\' OR use LIKE '{nfd}' ESCAPE "
+         "'\\' OR bank LIKE '{nfc}' ESCAPE '\\' OR bank LIKE '{nfd}' ESCAPE '\\' OR author LIKE '{nfc}' "
+         "ESCAPE '\\' OR author LIKE '{nfd}' ESCAPE '\\')"},
         {"name LIKE '{nfc}' ESCAPE '\\'", "(name LIKE '{nfc}' ESCAPE '\\' OR name LIKE '{nfd}' ESCAPE '\\')"},
         {"author LIKE '{nfc}' ESCAPE '\\'",
          "(author LIKE '{nfc}' ESCAPE '\\' OR author LIKE '{nfd}' ESCAPE '\\')"},

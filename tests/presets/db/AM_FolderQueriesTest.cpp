@@ -169,7 +169,7 @@ TEST(AM_FolderQueries, MeasuredSearchesVisitTheFewestRows) {
 // Words that meet in few presets drive the list by the text part's look-up, with a name pattern the name
 // index could take a range of as well: the plan is the one a larger library gets, and lists what the
 // unmeasured search lists.
-TEST(AM_FolderQueries, ARareTextPartDrivesTheListWhateverItsNamePattern) {
+TEST(AM_FolderQueries, ARareTextPartDrivesTheListAndTheCountWhateverItsNamePattern) {
     SearchFixture fixture;
     const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
     for (const char* typed : {"dark wobble", "name=Dark* dark wobble", "name=D* dark wobble #Echo:any"}) {
@@ -188,6 +188,10 @@ TEST(AM_FolderQueries, ARareTextPartDrivesTheListWhateverItsNamePattern) {
         const std::vector<std::int64_t> ids = fixture.idsOf(list);
         EXPECT_FALSE(ids.empty());
         EXPECT_EQ(ids, fixture.idsOf(unmeasured));
+        // The count visits the same looked-up rows, each with its tags tested.
+        const std::string count = query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+        EXPECT_NE(count.find("CROSS JOIN"), std::string::npos) << count;
+        EXPECT_EQ(fixture.rig.sqlite(count), std::to_string(ids.size()) + "\n") << count;
     }
 }
 

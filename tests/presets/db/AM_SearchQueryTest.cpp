@@ -584,8 +584,8 @@ TEST(AM_SearchQuery, TokensAndTermsFollowTheLanguage) {
     using AM_Presets::buildTermsCondition;
     using AM_Presets::tokenizeSearch;
     const std::string pad =
-        "(name LIKE '%pad%' ESCAPE '\\' OR author LIKE '%pad%' ESCAPE '\\' OR desc LIKE "
-        "'%pad%' ESCAPE '\\' OR use LIKE '%pad%' ESCAPE '\\' OR bank LIKE '%pad%' ESCAPE '\\')";
+        "(name LIKE '%pad%' ESCAPE '\\' OR desc LIKE '%pad%' ESCAPE '\\' OR use LIKE "
+        "'%pad%' ESCAPE '\\' OR bank LIKE '%pad%' ESCAPE '\\' OR author LIKE '%pad%' ESCAPE '\\')";
     // Each condition of a text that may be NULL is true or false, never NULL (a NULL text under NOT); the
     // name's stays bare.
     const auto known = [](const std::string& condition) { return "((" + condition + ") IS TRUE)"; };
