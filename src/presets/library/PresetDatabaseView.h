@@ -22,7 +22,6 @@ class Database;
 class DatabaseFavourites;
 class DatabaseImpl;
 class DatabaseRows;
-class DatabaseUpdatesDelegate;
 class SavedSearches;
 class SearchHistory;
 struct FolderCacheNode;
@@ -116,13 +115,14 @@ public:
     // The change counter as this object last wrote or read it. [any thread]
     std::int64_t changeCounter() const;
 
-    // ---- The delegates (every list of the database) [GUI thread]
+    // ---- The delegates (every list of the database)
 
-    // A copy, in the order they were added: a delegate told something may leave.
-    std::vector<DatabaseUpdatesDelegate*> delegates() const;
-    // Every delegate in list order; while a state change is being told, only `caller`.
-    void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr) const;
-    void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr) const;
+    // Whether the database is telling its delegates a state change right now (a list answers it).
+    // [GUI thread]
+    bool isTellingState() const;
+    // Every delegate lets go of the database (detachDatabase): its owner releases it. [GUI thread]
+    void tellDetached() const;
+    // searchesChanged on every delegate in list order. [GUI thread]
     void notifySearchesChanged() const;
 
     // ---- The searches [GUI thread]
