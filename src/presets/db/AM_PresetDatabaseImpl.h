@@ -217,8 +217,6 @@ public:
     // told (a delegate calls back from databaseStateChanged) only on `caller`. [GUI thread]
     void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr) override;
     void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr) override;
-    // Whether a state change is being told right now (a delegate answers it). [GUI thread]
-    bool isTellingState() const { return broadcasting; }
     // detachDatabase on every delegate in list order: the database's owner lets go of it. [GUI thread]
     void notifyDetached();
     DatabaseState getLastBroadcastState() const { return lastBroadcastState; }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "AM_Files/folders/AM_DataFolder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -18,6 +19,20 @@
 #include "presets/library/PresetFileFolder.h"
 
 namespace {
+
+// Marks the list as answering a notice for a scope, and puts back what it was: notices nest (a state
+// answered may list a folder whose notice is answered in turn).
+class Answering {
+public:
+    explicit Answering(bool& flag) : flag(flag), was(std::exchange(flag, true)) {}
+    ~Answering() { flag = was; }
+    Answering(const Answering&) = delete;
+    Answering& operator=(const Answering&) = delete;
+
+private:
+    bool& flag;
+    const bool was;
+};
 
 constexpr const char* kExpansionCategory = "PresetManager";
 constexpr const char* kExpansionKey = "Folder Expansion Level";
@@ -307,7 +322,7 @@ void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> atta
 }
 
 void ModulePresetList::tellLibrary(const std::function<void(PresetLibraryNotifier::Listener&)>& hear) {
-    if (!library || (database && databaseView().isTellingState())) {
+    if (!library || answering) {
         hear(*this);
         return;
     }
@@ -368,6 +383,7 @@ void ModulePresetList::requestRefresh() {
 }
 
 void ModulePresetList::databaseStateChanged(AM_Presets::Database& changed, int state, int announce) {
+    const Answering notice(answering);
     // A repeated report still tells the browser (a ready report announces readiness).
     if (state != databaseState) requestRefresh();
     databaseState = state;
@@ -454,6 +470,7 @@ void ModulePresetList::tagsChanged(AM_Presets::Database&) {
 // Every list of the library hears the change itself: each brings only its own presets and folders up to
 // date.
 void ModulePresetList::onTagsChanged() {
+    const Answering notice(answering);
     requestRefresh();
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([](PresetFolder* folder) { folder->onTagsChanged(0, 0); });
@@ -467,6 +484,7 @@ void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int field) {
 }
 
 void ModulePresetList::onPresetFieldChanged(int field) {
+    const Answering notice(answering);
     requestRefresh();
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([field](PresetFolder* folder) { folder->onPresetFieldChanged(field); });
@@ -481,6 +499,7 @@ void ModulePresetList::searchesChanged(AM_Presets::Database&) {
     // The search folders rebuild their item folders; the browser stays on the folder it shows, which
     // a search folder that is gone gives back to "Local". A search shown is listed again from its new
     // item folder: the rebuild took the items of the old one.
+    const Answering notice(answering);
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([](PresetFolder* folder) { folder->onSearchesChanged(); });
     notifyBrowser(AM_PresetListMessage::kSearchesChanged);

@@ -437,7 +437,7 @@ private:
     void libraryTagsChanged() override { onTagsChanged(); }
     void libraryPresetFieldChanged(int field) override { onPresetFieldChanged(field); }
     // Every list of the library hears what `hear` tells, this one among them (alone without a library).
-    // While the database tells its state, only this one: every list answers the state itself.
+    // While the list answers a notice every list was told, only this one: each answers it itself.
     void tellLibrary(const std::function<void(PresetLibraryNotifier::Listener&)>& hear);
     // The shown folder's listing brought up to date for the rows `presetIDs` alone, each new one placed as
     // the folder's query orders it; the folder listed again whole when it cannot tell its rows apart.
@@ -455,6 +455,8 @@ private:
     std::unique_ptr<PresetRootFolder> rootFolder;
     std::shared_ptr<AM_Presets::Database> database;
     std::shared_ptr<PresetLibraryNotifier> library;
+    // Set while the list answers a notice of the database or the library that every list was told.
+    bool answering = false;
     int databaseState = -1;
     bool refreshRequested = false;
     bool refreshOnReady = true;

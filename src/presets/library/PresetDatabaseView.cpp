@@ -120,10 +120,6 @@ std::int64_t DatabaseView::changeCounter() const {
     return impl.getCachedChangeCounter();
 }
 
-bool DatabaseView::isTellingState() const {
-    return impl.isTellingState();
-}
-
 void DatabaseView::tellDetached() const {
     impl.notifyDetached();
 }

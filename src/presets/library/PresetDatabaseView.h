@@ -117,9 +117,6 @@ public:
 
     // ---- The delegates (every list of the database)
 
-    // Whether the database is telling its delegates a state change right now (a list answers it).
-    // [GUI thread]
-    bool isTellingState() const;
     // Every delegate lets go of the database (detachDatabase): its owner releases it. [GUI thread]
     void tellDetached() const;
     // searchesChanged on every delegate in list order. [GUI thread]
