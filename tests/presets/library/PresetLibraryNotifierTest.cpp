@@ -40,7 +40,8 @@ TEST(PresetLibraryNotifier, AnotherListHearsEachChangeOfTheLibraryOnce) {
     ASSERT_TRUE(library.ready);
     ModulePresetList& list = *library.list;
     const std::shared_ptr<AM_Presets::Database> database = list.getDatabase();
-    const std::shared_ptr<PresetLibraryNotifier> notifier = AM_PresetManager::getInstance().notifierOf(*database);
+    const std::shared_ptr<PresetLibraryNotifier> notifier =
+        AM_PresetManager::getInstance().notifierOf(*database);
     HeardByAnotherList other;
     database->getImpl().addUpdatesDelegate(other);
     notifier->add(other);
@@ -58,10 +59,13 @@ TEST(PresetLibraryNotifier, AnotherListHearsEachChangeOfTheLibraryOnce) {
         {"an author set",
          [&] { return list.metaValues().setMetaField({library.file("Pads/Soft.h2p")}, 1, "Ann") == 1; },
          {"field 1"}},
-        {"a favourite mark", [&] { return list.setFavouriteMarkOfPaths({library.file("Bass")}, 1) == 1; },
+        {"a favourite mark",
+         [&] { return list.setFavouriteMarkOfPaths({library.file("Bass")}, 1) == 1; },
          {"tags"}},
         {"a rename",
-         [&] { return list.fileOps().renamePreset(*list.findPresetItem(library.file("Pads/Pad.h2p")), "Airy"); },
+         [&] {
+             return list.fileOps().renamePreset(*list.findPresetItem(library.file("Pads/Pad.h2p")), "Airy");
+         },
          {"field 4"}},
     };
     for (const auto& c : cases) {
