@@ -430,7 +430,7 @@ private:
     void onFolderCacheChanged(bool rebuild);
     void onTagsChanged();
     void onPresetFieldChanged(int field);
-    // What another list of the library changed (PresetLibraryNotifier::Listener).
+    // What a list of the library changed, this one among them (PresetLibraryNotifier::Listener).
     void libraryPresetsChanged() override { onPresetsChanged(); }
     void libraryFoldersChanged() override { onFoldersChanged(); }
     void libraryFolderCacheChanged(bool rebuild) override { onFolderCacheChanged(rebuild); }

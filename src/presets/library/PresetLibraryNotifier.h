@@ -11,7 +11,7 @@
 // the database. [GUI thread] Every call.
 class PresetLibraryNotifier {
 public:
-    // What a list of the library hears. A listener told something may leave the notifier.
+    // What a list of the library hears. A listener told something may leave the notifier. [GUI thread]
     class Listener {
     public:
         virtual void libraryPresetsChanged() = 0;
