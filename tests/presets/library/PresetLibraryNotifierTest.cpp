@@ -78,6 +78,17 @@ TEST(PresetLibraryNotifier, AnotherListHearsEachChangeOfTheLibraryOnce) {
     database->getImpl().removeUpdatesDelegate(other);
 }
 
+TEST(PresetLibraryNotifier, AListOfAnotherEditorOfTheLibraryHearsWhatThisOneWrote) {
+    StartedPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    std::unique_ptr<ModulePresetList> other = library.rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*other));
+    ASSERT_EQ(other->getDatabase(), library.list->getDatabase()) << "one database per library";
+    other->takeRefreshRequest();
+    ASSERT_EQ(library.list->metaValues().setMetaField({library.file("Pads/Pad.h2p")}, 1, "Ann"), 1);
+    EXPECT_TRUE(other->takeRefreshRequest());
+}
+
 TEST(PresetLibraryNotifier, AListThatLeavesWhileTheLibraryIsToldIsNotToldMore) {
     PresetLibraryNotifier notifier;
     struct Leaving : PresetLibraryNotifier::Listener {
