@@ -532,8 +532,4 @@ void Database::copyFavouriteMark(std::int64_t fromID, std::int64_t toID) {
         impl->favouriteMarks().setMark(impl->writeConnection(), toID, static_cast<int>(*mark));
 }
 
-void Database::notifyPresetFieldChanged(int field) {
-    impl->notifyPresetFieldChanged(field);
-}
-
 } // namespace AM_Presets

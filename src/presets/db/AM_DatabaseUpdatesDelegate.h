@@ -8,8 +8,10 @@ namespace AM_Presets {
 class Database;
 
 // What the users of a preset database (the preset lists) are told. The database calls
-// databaseStateChanged, presetsChanged, foldersChanged, folderCacheChanged and presetRowsChanged; the
-// preset library calls the others on every delegate itself. [GUI thread] Every call.
+// databaseStateChanged, presetsChanged, foldersChanged, folderCacheChanged, presetRowsChanged, the
+// searches' two calls, detachDatabase and contentInstalled; tagsChanged and presetFieldChanged it does not
+// call (the lists of a library tell each other what they wrote through the library's notifier,
+// PresetLibraryNotifier). [GUI thread] Every call.
 class DatabaseUpdatesDelegate {
 public:
     // `state` is a DatabaseState value; `reserved` is always 0.

@@ -272,8 +272,6 @@ public:
     void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt);
     // When the first preset has a mark, the second gets the same one.
     void copyFavouriteMark(std::int64_t fromID, std::int64_t toID);
-    // presetFieldChanged on every delegate, in list order.
-    void notifyPresetFieldChanged(int field);
     bool checkForExternalChange();
     bool isCachedFolder(const std::filesystem::path& path) const;
     // A sound-set installation is bracketed by the functions of AM_DatabaseInstall.h.

@@ -217,8 +217,8 @@ public:
     // told (a delegate calls back from databaseStateChanged) only on `caller`. [GUI thread]
     void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr) override;
     void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr) override;
-    // presetFieldChanged (field identifier) on every delegate in list order. [GUI thread]
-    void notifyPresetFieldChanged(int field);
+    // detachDatabase on every delegate in list order: the database's owner lets go of it. [GUI thread]
+    void notifyDetached();
     DatabaseState getLastBroadcastState() const { return lastBroadcastState; }
     // searchesChanged / searchItemsChanged on every delegate in list order. [GUI thread]
     void notifySearchesChanged();

@@ -144,8 +144,8 @@ void DatabaseImpl::notifyStateChanged() {
     broadcasting = false;
 }
 
-void DatabaseImpl::notifyPresetFieldChanged(int field) {
-    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.presetFieldChanged(owner, field); });
+void DatabaseImpl::notifyDetached() {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.detachDatabase(owner); });
 }
 
 void DatabaseImpl::notifySearchesChanged() {

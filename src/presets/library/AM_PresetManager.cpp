@@ -175,9 +175,9 @@ AM_PresetManager::~AM_PresetManager() {
 
 void AM_PresetManager::releaseDatabases() {
     for (const auto& database : databases)
-        for (AM_Presets::DatabaseUpdatesDelegate* delegate : AM_Presets::DatabaseView(*database).delegates())
-            delegate->detachDatabase(*database);
+        AM_Presets::DatabaseView(*database).tellDetached();
     databases.clear();
+    notifiers.clear();
 }
 
 std::unique_ptr<ModulePresetList>
@@ -230,6 +230,12 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManager::openDatabase(const fs::p
     }
     databases.push_back(database);
     return database;
+}
+
+std::shared_ptr<PresetLibraryNotifier> AM_PresetManager::notifierOf(const AM_Presets::Database& database) {
+    std::shared_ptr<PresetLibraryNotifier>& notifier = notifiers[&database];
+    if (!notifier) notifier = std::make_shared<PresetLibraryNotifier>();
+    return notifier;
 }
 
 std::shared_ptr<AM_Presets::Database>
@@ -299,7 +305,8 @@ void AM_PresetManager::setUpPresetLibrary(ModulePresetList& list, PresetListKind
     options.profile = preferences.get(PresetBrowserPreference::profilePresetScan);
     options.slow = preferences.get(PresetBrowserPreference::slowPresetScan);
     // The list ticks the database itself (ModulePresetList::onTimer), so it needs no timer of its own.
-    list.attachDatabase(setUpPresetLibrary(folders, options));
+    const std::shared_ptr<AM_Presets::Database> database = setUpPresetLibrary(folders, options);
+    list.attachDatabase(database, notifierOf(*database));
     const auto cache = list.databaseView().publishedFolders();
     if (cache != nullptr && !cache->children.empty()) list.rebuildFolderTree();
     addVirtualFolders(list);

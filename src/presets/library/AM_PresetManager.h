@@ -77,9 +77,15 @@ public:
     // and joined). [GUI thread]
     void releaseDatabases();
 
+    // The notifier the lists of `database`'s library tell each other through (made on first use), one per
+    // shared database: every list the manager attaches to it joins it. [GUI thread]
+    std::shared_ptr<PresetLibraryNotifier> notifierOf(const AM_Presets::Database& database);
+
 private:
     AM_PresetManager() = default;
     std::vector<std::shared_ptr<AM_Presets::Database>> databases;
+    // Keyed by the databases above, which live as long as the manager keeps them.
+    std::map<const AM_Presets::Database*, std::shared_ptr<PresetLibraryNotifier>> notifiers;
 };
 
 // The domain folder `name` of the library: the preset folder of `type` (2: the module folder of `group`)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "AM_Files/folders/AM_DataFolder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -18,6 +19,20 @@
 #include "presets/library/PresetFileFolder.h"
 
 namespace {
+
+// Marks the list as answering a notice for a scope, and puts back what it was: notices nest (a state
+// answered may list a folder whose notice is answered in turn).
+class Answering {
+public:
+    explicit Answering(bool& flag) : flag(flag), was(std::exchange(flag, true)) {}
+    ~Answering() { flag = was; }
+    Answering(const Answering&) = delete;
+    Answering& operator=(const Answering&) = delete;
+
+private:
+    bool& flag;
+    const bool was;
+};
 
 constexpr const char* kExpansionCategory = "PresetManager";
 constexpr const char* kExpansionKey = "Folder Expansion Level";
@@ -57,6 +72,7 @@ ModulePresetList::~ModulePresetList() {
     archiveDrop.reset();
     if (owner != nullptr) owner->removeTimerClient(this);
     if (database) database->removeUpdatesDelegate(*this);
+    if (library) library->remove(*this);
     // The listed items point into the tree: they go first.
     presets.clear();
     countEntries.clear();
@@ -152,7 +168,7 @@ void ModulePresetList::showJunkChanged() {
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([](PresetFolder* folder) { folder->onTagsChanged(0, 0); });
     if (database)
-        databaseView().notifyPresetsChanged();
+        tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryPresetsChanged(); });
     else
         requestRefresh();
     readCurrentFolder();
@@ -259,12 +275,7 @@ void ModulePresetList::toggleShowJunk() {
 void ModulePresetList::hideEmptyFolders() {
     (*preferences)[PresetBrowserPreference::showEmptyFolders].set(false);
     reloadCurrentFolder(true);
-    if (!database) {
-        onFolderCacheChanged(true);
-        return;
-    }
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
-        delegate->folderCacheChanged(*database, true);
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFolderCacheChanged(true); });
 }
 
 void ModulePresetList::toggleTagInspector() {
@@ -296,12 +307,44 @@ bool ModulePresetList::isDatabaseUsable() const {
            state == AM_Presets::DatabaseState::rescanning;
 }
 
-void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> attached) {
+void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> attached,
+                                      std::shared_ptr<PresetLibraryNotifier> joined) {
+    if (library != joined) {
+        if (library) library->remove(*this);
+        library = std::move(joined);
+        if (library) library->add(*this);
+    }
     if (database == attached) return;
     if (database) database->removeUpdatesDelegate(*this);
     database = std::move(attached);
     databaseState = -1;
     if (database) database->addUpdatesDelegate(*this);
+}
+
+void ModulePresetList::tellLibrary(const std::function<void(PresetLibraryNotifier::Listener&)>& hear) {
+    if (!library || answering) {
+        hear(*this);
+        return;
+    }
+    // A copy: a list told something may make this one leave the library.
+    const std::shared_ptr<PresetLibraryNotifier> told = library;
+    told->tell(hear);
+}
+
+void ModulePresetList::tellFoldersChanged() {
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFoldersChanged(); });
+}
+
+void ModulePresetList::tellFolderCacheChanged() {
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFolderCacheChanged(true); });
+}
+
+void ModulePresetList::tellTagsChanged() {
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryTagsChanged(); });
+}
+
+void ModulePresetList::tellPresetFieldChanged(int field) {
+    tellLibrary([field](PresetLibraryNotifier::Listener& list) { list.libraryPresetFieldChanged(field); });
 }
 
 bool ModulePresetList::onTimer() {
@@ -340,6 +383,7 @@ void ModulePresetList::requestRefresh() {
 }
 
 void ModulePresetList::databaseStateChanged(AM_Presets::Database& changed, int state, int announce) {
+    const Answering notice(answering);
     // A repeated report still tells the browser (a ready report announces readiness).
     if (state != databaseState) requestRefresh();
     databaseState = state;
@@ -420,31 +464,33 @@ void ModulePresetList::onFolderCacheChanged(bool rebuild) {
 }
 
 void ModulePresetList::tagsChanged(AM_Presets::Database&) {
+    onTagsChanged();
+}
+
+// Every list of the library hears the change itself: each brings only its own presets and folders up to
+// date.
+void ModulePresetList::onTagsChanged() {
+    const Answering notice(answering);
     requestRefresh();
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([](PresetFolder* folder) { folder->onTagsChanged(0, 0); });
-    if (database)
-        databaseView().notifyPresetsChanged(this);
-    else
-        onPresetsChanged();
+    onPresetsChanged();
     reloadCurrentFolder(true);
     countState = 1;
 }
 
 void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int field) {
+    onPresetFieldChanged(field);
+}
+
+void ModulePresetList::onPresetFieldChanged(int field) {
+    const Answering notice(answering);
     requestRefresh();
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([field](PresetFolder* folder) { folder->onPresetFieldChanged(field); });
-    if (database) {
-        for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
-            delegate->folderCacheChanged(*database, true);
-        databaseView().notifyFoldersChanged(this);
-        databaseView().notifyPresetsChanged(this);
-    } else {
-        onFolderCacheChanged(true);
-        onFoldersChanged();
-        onPresetsChanged();
-    }
+    onFolderCacheChanged(true);
+    onFoldersChanged();
+    onPresetsChanged();
     reloadCurrentFolder(true);
     countState = 1;
 }
@@ -453,6 +499,7 @@ void ModulePresetList::searchesChanged(AM_Presets::Database&) {
     // The search folders rebuild their item folders; the browser stays on the folder it shows, which
     // a search folder that is gone gives back to "Local". A search shown is listed again from its new
     // item folder: the rebuild took the items of the old one.
+    const Answering notice(answering);
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([](PresetFolder* folder) { folder->onSearchesChanged(); });
     notifyBrowser(AM_PresetListMessage::kSearchesChanged);

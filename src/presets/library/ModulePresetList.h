@@ -22,6 +22,7 @@
 #include "presets/library/PresetChangeQueue.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
+#include "presets/library/PresetLibraryNotifier.h"
 #include "presets/library/PresetListConversion.h"
 #include "presets/library/PresetListFileOps.h"
 #include "presets/library/PresetListItem.h"
@@ -87,8 +88,10 @@ struct PresetListFlags {
 // tuning files', every other one a module's.
 //
 // With a database attached the list is one of its update delegates: it follows the database's state and
-// marks itself for a refresh when presets, folders or tags change, here or in another instance. The editor
-// ticks it from construction to destruction.
+// what the database changed, here or in another process. With the library's notifier it also hears what
+// the library's other lists changed (presets, folders, tags, fields), in this editor or another instance's,
+// and tells them its own changes; it marks itself for a refresh on each. The editor ticks it from
+// construction to destruction.
 //
 // Threads: everything on the editor's GUI thread, except queuePresetChange, which hands a preset change
 // over from any thread for the next tick.
@@ -98,7 +101,8 @@ class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate,
                          private PresetListSaving::List,
                          private PresetListFileOps::List,
                          private PresetListTags::List,
-                         private PresetListMetaValues::List {
+                         private PresetListMetaValues::List,
+                         private PresetLibraryNotifier::Listener {
 public:
     // `owner` may be null (no tick, no messages, default preferences). The current preset starts as "..."
     // with the extension "host": the state came from the host, not from a file. The folder tree is made
@@ -141,8 +145,10 @@ public:
     // A database is attached and ready (state 6).
     bool isDatabaseReady() const;
     // Attaches the library's database (replacing any other) and registers the list as its delegate; it
-    // is told the database's state at once. [GUI thread]
-    void attachDatabase(std::shared_ptr<AM_Presets::Database> attached);
+    // is told the database's state at once. `library`, the notifier of the library's lists, is joined in
+    // place of any other; without one the list hears only itself. [GUI thread]
+    void attachDatabase(std::shared_ptr<AM_Presets::Database> attached,
+                        std::shared_ptr<PresetLibraryNotifier> library = nullptr);
     // The last database state told (a DatabaseState value; -1 without a database). [GUI thread]
     int getDatabaseState() const { return databaseState; }
     // Set when presets, folders, tags or fields changed since the last takeRefreshRequest. [GUI thread]
@@ -220,7 +226,7 @@ public:
     PresetFolder* getCurrentFolder();
     // Makes `folder` the current folder and lists its presets. On the folder already current the selected
     // presets still listed stay selected; on another folder the selection holds at most the current
-    // preset (message 116). With `notify` every list of the database hears that folders and presets
+    // preset (message 116). With `notify` every list of the library hears that folders and presets
     // changed (message 126 follows). Nothing while a folder is being shown (a folder notice that shows a
     // folder in turn), and nothing but `folderMissing` for a file-system folder whose directory is gone.
     void showFolder(PresetFolder* folder, bool notify);
@@ -304,7 +310,7 @@ public:
     // The full refresh: the tree, then a scan of the database (without one, "Local" is shown).
     void refreshLibrary();
     // The editor gained the focus: an interrupted scan of the database this list's object holds starts
-    // again, and changes another object or process made reach every list of the database.
+    // again, and changes another object or process made reach every list of the library.
     void pollDatabase();
     // Counts the stale folders the folder view asked for (`requested`), in folder order, for about 10 ms
     // per call with a ready database; the rest wait for later calls. True when a count was updated.
@@ -325,7 +331,7 @@ public:
     // ---- Preferences
     PresetBrowserPreferences& getPreferences() { return *preferences; }
     bool showsJunk() const { return preferences->get(PresetBrowserPreference::showJunk); }
-    // "ShowJunk" changed: every folder hears of it, the presets of every list of the database count as
+    // "ShowJunk" changed: every folder hears of it, the presets of every list of the library count as
     // changed and the current folder is listed again.
     void showJunkChanged();
 
@@ -422,6 +428,17 @@ private:
     void onPresetsChanged();
     void onFoldersChanged();
     void onFolderCacheChanged(bool rebuild);
+    void onTagsChanged();
+    void onPresetFieldChanged(int field);
+    // What a list of the library changed, this one among them (PresetLibraryNotifier::Listener).
+    void libraryPresetsChanged() override { onPresetsChanged(); }
+    void libraryFoldersChanged() override { onFoldersChanged(); }
+    void libraryFolderCacheChanged(bool rebuild) override { onFolderCacheChanged(rebuild); }
+    void libraryTagsChanged() override { onTagsChanged(); }
+    void libraryPresetFieldChanged(int field) override { onPresetFieldChanged(field); }
+    // Every list of the library hears what `hear` tells, this one among them (alone without a library).
+    // While the list answers a notice every list was told, only this one: each answers it itself.
+    void tellLibrary(const std::function<void(PresetLibraryNotifier::Listener&)>& hear);
     // The shown folder's listing brought up to date for the rows `presetIDs` alone, each new one placed as
     // the folder's query orders it; the folder listed again whole when it cannot tell its rows apart.
     void relistPresets(const std::vector<int64_t>& presetIDs);
@@ -437,6 +454,9 @@ private:
     PresetListKind kind;
     std::unique_ptr<PresetRootFolder> rootFolder;
     std::shared_ptr<AM_Presets::Database> database;
+    std::shared_ptr<PresetLibraryNotifier> library;
+    // Set while the list answers a notice of the database or the library that every list was told.
+    bool answering = false;
     int databaseState = -1;
     bool refreshRequested = false;
     bool refreshOnReady = true;
@@ -515,7 +535,11 @@ private:
     void forgetCurrentPresetId() override { currentPresetId.reset(); }
     void presetsChangedHere() override { onPresetsChanged(); }
     void foldersChangedHere() override { onFoldersChanged(); }
-    void folderCacheChangedHere() override { onFolderCacheChanged(true); }
+    void tellFoldersChanged() override;
+    void tellFolderCacheChanged() override;
+    // A preset field written (a rename, an author or bank value): every list of the library hears it
+    // (PresetListFileOps::List and PresetListMetaValues::List).
+    void tellPresetFieldChanged(int field) override;
     // Declared last: the answers to their questions check their own lifetimes, which end first.
     PresetListSaving savingPart{*this, *this};
     PresetListConversion conversionPart{*this};
@@ -526,6 +550,7 @@ private:
     PresetListNavigation navigationPart{*this, presets};
     bool tagsDatabaseUsable() const override { return isDatabaseUsable(); }
     std::optional<int64_t> tagsCurrentPresetId() const override { return currentPresetId; }
+    void tellTagsChanged() override;
     PresetListTags presetTags{*this, owner, database};
     std::array<std::string*, 3> metaFolderPaths() override {
         return {&displayFolderPath, &currentFolderPath, &currentPresetFolderPath};

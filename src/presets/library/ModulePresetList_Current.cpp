@@ -261,8 +261,7 @@ void ModulePresetList::setFavouriteMark(const std::vector<PresetListItem*>& item
         // The list shows the mark the index holds: a mark that could not be written is not shown.
         if (view.favourites().setMark(view.connection(), entry->presetID, mark)) entry->favouriteMark = mark;
     }
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
-        delegate->tagsChanged(*database);
+    tellTagsChanged();
 }
 
 namespace {
@@ -307,9 +306,7 @@ int ModulePresetList::setFavouriteMarkOfPaths(const std::vector<std::filesystem:
             if (item.getEntry() != nullptr && item.getEntry()->presetID == *id)
                 item.getEntry()->favouriteMark = mark;
     }
-    if (marked > 0)
-        for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
-            delegate->tagsChanged(*database);
+    if (marked > 0) tellTagsChanged();
     return marked;
 }
 
@@ -344,6 +341,6 @@ void ModulePresetList::importFavouritesFile(const std::filesystem::path& file, b
     if (result.error && owner != nullptr)
         owner->showPresetListMessageBox("Error during importing Favourites file", result.error->c_str());
     presetTags.notifyTagsChanged();
-    view.notifyPresetsChanged();
-    view.notifyFoldersChanged();
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryPresetsChanged(); });
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFoldersChanged(); });
 }

@@ -86,13 +86,8 @@ void ModulePresetList::showFolder(PresetFolder* folder, bool notify) {
         notifyBrowser(AM_PresetListMessage::kFolderShown);
     }
     if (!notify) return;
-    if (database) {
-        databaseView().notifyFoldersChanged(this);
-        databaseView().notifyPresetsChanged(this);
-    } else {
-        onFoldersChanged();
-        onPresetsChanged();
-    }
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFoldersChanged(); });
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryPresetsChanged(); });
     notifyBrowser(AM_PresetListMessage::kSelectionChanged);
 }
 

@@ -60,10 +60,9 @@ void ModulePresetList::pollDatabase() {
         return;
     }
     updateFolderList();
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
-        delegate->folderCacheChanged(*database, true);
-    view.notifyFoldersChanged(this);
-    view.notifyPresetsChanged(this);
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFolderCacheChanged(true); });
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFoldersChanged(); });
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryPresetsChanged(); });
     view.reloadSearchLists();
 }
 
@@ -142,23 +141,10 @@ void ModulePresetList::applyDiskChanges() {
     if ((changes & kRescanNeeded) != 0) {
         if (isDatabaseUsable()) databaseView().recreateFolderCache();
         rebuildFolderTree();
-        if (database) {
-            for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
-                delegate->folderCacheChanged(*database, true);
-        } else {
-            onFolderCacheChanged(true);
-        }
+        tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFolderCacheChanged(true); });
     }
-    if ((changes & kFoldersChangedOnDisk) != 0) {
-        if (database)
-            databaseView().notifyFoldersChanged(this);
-        else
-            onFoldersChanged();
-    }
-    if ((changes & kPresetsChangedOnDisk) != 0) {
-        if (database)
-            databaseView().notifyPresetsChanged(this);
-        else
-            onPresetsChanged();
-    }
+    if ((changes & kFoldersChangedOnDisk) != 0)
+        tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFoldersChanged(); });
+    if ((changes & kPresetsChangedOnDisk) != 0)
+        tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryPresetsChanged(); });
 }

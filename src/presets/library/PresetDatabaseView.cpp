@@ -120,16 +120,8 @@ std::int64_t DatabaseView::changeCounter() const {
     return impl.getCachedChangeCounter();
 }
 
-std::vector<DatabaseUpdatesDelegate*> DatabaseView::delegates() const {
-    return impl.updatesDelegates();
-}
-
-void DatabaseView::notifyPresetsChanged(DatabaseUpdatesDelegate* caller) const {
-    impl.notifyPresetsChanged(caller);
-}
-
-void DatabaseView::notifyFoldersChanged(DatabaseUpdatesDelegate* caller) const {
-    impl.notifyFoldersChanged(caller);
+void DatabaseView::tellDetached() const {
+    impl.notifyDetached();
 }
 
 void DatabaseView::notifySearchesChanged() const {

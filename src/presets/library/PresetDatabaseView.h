@@ -22,7 +22,6 @@ class Database;
 class DatabaseFavourites;
 class DatabaseImpl;
 class DatabaseRows;
-class DatabaseUpdatesDelegate;
 class SavedSearches;
 class SearchHistory;
 struct FolderCacheNode;
@@ -33,8 +32,10 @@ enum class DatabaseState : int;
 // The one door between the preset library and a preset database's own object, whose header is private to
 // the database and reached from the library only here. The browser asks its first group (the scan's
 // progress, whether a scan or a write may start now, a failed update of the index, the tag catalogue and the
-// search history); the library's files reach the rows, the favourite marks, the state and the delegates
-// through the rest. A view is a reference: it lives no longer than the database it names.
+// search history); the library's files reach the rows, the favourite marks, the state and two of the
+// database's own announcements through the rest (the lists tell each other what they change through the
+// library's notifier, PresetLibraryNotifier). Each call says its thread. A view is a reference: it lives
+// no longer than the database it names.
 class DatabaseView {
 public:
     explicit DatabaseView(Database& database);
@@ -61,13 +62,13 @@ public:
     // the database.
 
     // The preset rows, their tags, the paths between the database's folders and the file system's, and the
-    // single files and folders indexed, renamed, moved or deleted.
+    // single files and folders indexed, renamed, moved or deleted. [GUI thread]
     DatabaseRows& rows() const;
     // The tags the meta header of `file` names, read as a scan reads them (what a rescan gives the file's
     // row of its own), sorted; none for a file without a header or one that cannot be read. Reads the file.
     // [GUI thread]
     std::vector<std::int64_t> headerTags(const std::filesystem::path& file) const;
-    // The favourite marks and the favourites files. A mark is written on connection().
+    // The favourite marks and the favourites files. A mark is written on connection(). [GUI thread]
     DatabaseFavourites& favourites() const;
     // The connection that writes (the single-file path, the marks), also read by the library's own counts
     // and lists. [GUI thread]
@@ -91,8 +92,9 @@ public:
     // nothing. [any thread]
     std::string takeCarriedNotice() const;
     // Files written into the library's folders, indexed by the database's ticks a batch at a time
-    // (DatabaseImpl::queueFilesToIndex), and how many of them still wait. [GUI thread]
+    // (DatabaseImpl::queueFilesToIndex). [GUI thread]
     void queueFilesToIndex(const std::vector<std::filesystem::path>& files) const;
+    // How many of the queued files still wait. [GUI thread]
     std::size_t filesWaitingToIndex() const;
 
     // ---- State, scans and the folder trees
@@ -116,22 +118,20 @@ public:
     // The change counter as this object last wrote or read it. [any thread]
     std::int64_t changeCounter() const;
 
-    // ---- The delegates (every list of the database) [GUI thread]
+    // ---- What the database tells its delegates (every list of the database)
 
-    // A copy, in the order they were added: a delegate told something may leave.
-    std::vector<DatabaseUpdatesDelegate*> delegates() const;
-    // Every delegate in list order; while a state change is being told, only `caller`.
-    void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr) const;
-    void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr) const;
+    // Every delegate lets go of the database (detachDatabase): its owner releases it. [GUI thread]
+    void tellDetached() const;
+    // searchesChanged on every delegate in list order. [GUI thread]
     void notifySearchesChanged() const;
 
-    // ---- The searches [GUI thread]
+    // ---- The searches
 
-    // The saved searches; null before the database is opened.
+    // The saved searches; null before the database is opened. [GUI thread]
     SavedSearches* savedSearches() const;
-    // Both search lists read again from their tables, then searchesChanged on every delegate.
+    // Both search lists read again from their tables, then searchesChanged on every delegate. [GUI thread]
     void reloadSearchLists() const;
-    // Whether the file holds the trigram text index the searches may use.
+    // Whether the file holds the trigram text index the searches may use. [GUI thread]
     bool hasTextIndex() const;
 
 private:

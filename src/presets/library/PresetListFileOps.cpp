@@ -96,19 +96,11 @@ std::string joinedNames(const std::vector<std::string>& names) {
 // ---- Shared steps
 
 void PresetListFileOps::announceFoldersChanged() {
-    if (list.hasDatabase())
-        list.databaseView().notifyFoldersChanged(&list);
-    else
-        changes.foldersChangedHere();
+    changes.tellFoldersChanged();
 }
 
 void PresetListFileOps::announceFolderCacheChanged() {
-    if (!list.hasDatabase()) {
-        changes.folderCacheChangedHere();
-        return;
-    }
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : list.databaseView().delegates())
-        delegate->folderCacheChanged(*list.getDatabase(), true);
+    changes.tellFolderCacheChanged();
 }
 
 std::optional<std::string> PresetListFileOps::checkTypedName(const std::string& typed, const char* title) {
@@ -259,12 +251,11 @@ bool PresetListFileOps::renamePreset(const PresetListItem& item, const std::stri
         if (list.getName() == "Presets") list.sendPresetNameToAudioMan();
     }
     list.reloadCurrentFolder(false);
-    if (list.hasDatabase()) {
-        list.getDatabase()->notifyPresetFieldChanged(kNameField);
-        list.databaseView().notifyPresetsChanged(&list);
-    } else {
+    // A field change tells every list of the library that its folders and presets changed as well.
+    if (list.hasDatabase())
+        changes.tellPresetFieldChanged(kNameField);
+    else
         changes.presetsChangedHere();
-    }
     list.notifyListChanged(0);
     if (const PresetListItem* renamedItem = list.findPresetItem(newPath);
         wasSelected && renamedItem != nullptr) {

@@ -38,7 +38,12 @@ public:
         // A list without a database hears of its own changes here.
         virtual void presetsChangedHere() = 0;
         virtual void foldersChangedHere() = 0;
-        virtual void folderCacheChangedHere() = 0;
+        // Every list of the library hears that folders changed, or that the folder tree is to be built
+        // again from the database's folder cache (this list alone without a library).
+        virtual void tellFoldersChanged() = 0;
+        virtual void tellFolderCacheChanged() = 0;
+        // A preset field was written (a rename: the name): every list of the library hears it.
+        virtual void tellPresetFieldChanged(int field) = 0;
 
     protected:
         ~List() = default;
@@ -84,8 +89,8 @@ public:
                         TransferDone done = {});
     bool copyIntoFolder(const std::vector<std::filesystem::path>& paths, PresetFileFolder& folder,
                         TransferDone done = {});
-    // The notices after a change of files: every list of the database hears that folders changed (this
-    // list alone without a database), or that the folder cache changed and the trees are to be rebuilt.
+    // The notices after a change of files: every list of the library hears that folders changed (this
+    // list alone without a library), or that the folder cache changed and the trees are to be rebuilt.
     void announceFoldersChanged();
     void announceFolderCacheChanged();
     // After the directory `from` (tree path `fromTree`) became `to` (`toTree`): the current, display and

@@ -155,7 +155,7 @@ void PresetListMetaValues::applyMetaValueRename(int field, const std::string& ol
     for (std::string* treePath : list.metaFolderPaths())
         *treePath = followRenamedValue(*treePath, branch, oldValue, newValue);
     tags.refreshCurrentPresetMeta();
-    database->notifyPresetFieldChanged(field);
+    list.tellPresetFieldChanged(field);
 }
 
 bool PresetListMetaValues::assignMetaField(int field, const std::vector<std::filesystem::path>& paths,
@@ -182,7 +182,7 @@ void PresetListMetaValues::applyMetaFieldAssignment(int field,
         tags.rewriteMetaOfPreset(entry.presetID);
     }
     tags.refreshCurrentPresetMeta();
-    database->notifyPresetFieldChanged(field);
+    list.tellPresetFieldChanged(field);
 }
 
 int PresetListMetaValues::setMetaField(const std::vector<std::filesystem::path>& paths, int field,
@@ -199,7 +199,7 @@ int PresetListMetaValues::setMetaField(const std::vector<std::filesystem::path>&
     }
     tags.rewriteMetaOfFiles(paths);
     tags.refreshCurrentPresetMeta();
-    database->notifyPresetFieldChanged(field);
+    list.tellPresetFieldChanged(field);
     return changed;
 }
 

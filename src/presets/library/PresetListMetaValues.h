@@ -26,6 +26,9 @@ public:
         virtual std::array<std::string*, 3> metaFolderPaths() = 0;
         // Whether junk presets are listed (the preference "ShowJunk"). [GUI thread]
         virtual bool metaShowsJunk() const = 0;
+        // A preset field was written (`field` as the database numbers it): every list of the library
+        // hears it. [GUI thread]
+        virtual void tellPresetFieldChanged(int field) = 0;
 
     protected:
         ~List() = default;

@@ -47,9 +47,7 @@ AM_Presets::DatabaseView PresetListTags::databaseView() const {
 }
 
 void PresetListTags::notifyTagsChanged() {
-    if (!database) return;
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : databaseView().delegates())
-        delegate->tagsChanged(*database);
+    if (database) list.tellTagsChanged();
 }
 
 bool PresetListTags::addPresetTag(int64_t presetId, int64_t tagId, int mode) {

@@ -24,6 +24,8 @@ public:
         virtual bool tagsDatabaseUsable() const = 0;
         // The current preset's ID in the database, when it has one. [GUI thread]
         virtual std::optional<int64_t> tagsCurrentPresetId() const = 0;
+        // Tags were written: every list of the library hears it. [GUI thread]
+        virtual void tellTagsChanged() = 0;
 
     protected:
         ~List() = default;
@@ -39,7 +41,7 @@ public:
 
     // Adds the tag in the database; false when it refuses (the category-tag limit). Mode 0 does only that,
     // mode 1 also rewrites the preset file's header, mode 2 also refreshes the current preset's tag texts
-    // and tells every list of the database that tags changed. [GUI thread]
+    // and tells every list of the library that tags changed. [GUI thread]
     bool addPresetTag(int64_t presetId, int64_t tagId, int mode);
     // Sets a tag of an ".h2p" preset with a ready database (else false) by the rules of its group: a tag of
     // a pair group replaces its partner; with the catalogue's displaysGroups a sub-group's first (generic)
@@ -61,7 +63,7 @@ public:
                                   int64_t last, bool update);
     // With a ready database, the paths whose preset has the tag; else 0. [GUI thread]
     int countPresetsWithTag(const std::vector<std::filesystem::path>& paths, int64_t tagId);
-    // Tells every list of the database that tags changed (tagsChanged). [GUI thread]
+    // Tells every list of the library that tags changed. [GUI thread]
     void notifyTagsChanged();
     // The engine's texts of the current preset's meta data from the database (core texts, names joined by
     // ", "): showCurrentPresetTags sets "MetaCat" (the sub-groups of "Categories"), "MetaF" ("Features") and

@@ -122,8 +122,7 @@ void PresetTagFolder::removeFromPresets(const std::vector<PresetListItem*>& item
     list->tags().rewriteMetaOfItems(items);
     if (currentAmong) list->tags().showCurrentPresetTags();
     // Every list re-reads what it shows: `items` are gone after this.
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : view.delegates())
-        delegate->tagsChanged(*database);
+    list->tags().notifyTagsChanged();
 }
 
 AM_Graphic* PresetTagFolder::getIcon(AM_PresetListOwner& owner, bool wantIcon) {

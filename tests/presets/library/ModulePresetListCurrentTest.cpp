@@ -244,26 +244,22 @@ TEST(ModulePresetListCurrent, ShowingAndSelectingFolders) {
 TEST(ModulePresetListCurrent, AShowFolderFromInsideAFolderNoticeDoesNothing) {
     CurrentPresetLibrary library;
     ASSERT_TRUE(library.ready);
-    // Another delegate of the database that shows a folder of this list when told folders changed.
-    struct ShowingDelegate : AM_Presets::DatabaseUpdatesDelegate {
+    // Another list of the library that shows a folder of this list when told folders changed.
+    struct ShowingList : PresetLibraryNotifier::Listener {
         ModulePresetList* list = nullptr;
         PresetFolder* target = nullptr;
-        void foldersChanged(AM_Presets::Database&) override { list->showFolder(target, true); }
-        void databaseStateChanged(AM_Presets::Database&, int, int) override {}
-        void presetsChanged(AM_Presets::Database&) override {}
-        void folderCacheChanged(AM_Presets::Database&, bool) override {}
-        void tagsChanged(AM_Presets::Database&) override {}
-        void presetFieldChanged(AM_Presets::Database&, int) override {}
-        void searchesChanged(AM_Presets::Database&) override {}
-        void searchItemsChanged(AM_Presets::Database&) override {}
-        void detachDatabase(AM_Presets::Database&) override {}
-        void contentInstalled(AM_Presets::Database&) override {}
-    } delegate;
-    delegate.list = library.list.get();
-    delegate.target = library.folder("\\Local\\Bass");
-    library.list->getDatabase()->addUpdatesDelegate(delegate);
+        void libraryFoldersChanged() override { list->showFolder(target, true); }
+        void libraryPresetsChanged() override {}
+        void libraryFolderCacheChanged(bool) override {}
+        void libraryTagsChanged() override {}
+        void libraryPresetFieldChanged(int) override {}
+    } other;
+    other.list = library.list.get();
+    other.target = library.folder("\\Local\\Bass");
+    const auto notifier = AM_PresetManager::getInstance().notifierOf(*library.list->getDatabase());
+    notifier->add(other);
     library.list->showFolder(library.folder("\\Local\\Pads"), true);
-    library.list->getDatabase()->removeUpdatesDelegate(delegate);
+    notifier->remove(other);
     EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Pads");
 }
 

@@ -44,9 +44,7 @@ TEST(ModulePresetList, AListFollowsItsDatabaseAndAChangeMadeThroughAnotherObject
     theirs.takeRefreshRequest();
     mine.takeRefreshRequest();
 
-    const std::int64_t id = *holder->getImpl().presetRows().getPresetID(rig.presets / "Pads" / "A.h2p");
-    holder->setPresetField(id, 1, "Ann");
-    holder->notifyPresetFieldChanged(1);
+    EXPECT_EQ(mine.metaValues().setMetaField({rig.presets / "Pads" / "A.h2p"}, 1, "Ann"), 1);
     EXPECT_TRUE(mine.takeRefreshRequest()) << "the holder's lists are told at once";
     EXPECT_FALSE(theirs.takeRefreshRequest());
     theirs.onTimer();

@@ -17,6 +17,7 @@ class DetachedList : public PresetListTags::List {
 public:
     bool tagsDatabaseUsable() const override { return false; }
     std::optional<int64_t> tagsCurrentPresetId() const override { return 7; }
+    void tellTagsChanged() override { ADD_FAILURE() << "nothing was written"; }
 };
 
 TEST(PresetListTags, ShippedAndReadOnlyFilesKeepTheirBytesUserFilesDoNot) {
