@@ -36,16 +36,8 @@ struct DatabaseSeamsRig final : AM_Presets::DatabaseConnections,
                                 AM_Presets::DatabaseStatementSlots {
     DatabaseSeamsRig() {
         std::filesystem::create_directories(presets);
-        AM_Sqlite::execute(
-            connection,
-            "CREATE TABLE main.globals(dbcc INT NOT NULL, scan INT NOT NULL, tagCreate INT);"
-            "INSERT INTO main.globals VALUES(0, 0, 0);"
-            "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL, "
-            "format INT NOT NULL, path TEXT NOT NULL, last INT NOT NULL, author TEXT, desc TEXT, "
-            "use TEXT, bank TEXT);"
-            "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL, tagID INTEGER NOT NULL);");
-        AM_Presets::DatabaseIncremental::createFileStatusTable(connection);
-        AM_Presets::createIndexes(connection);
+        AM_Presets::createGlobals(connection, "seams", 0, AM_Presets::StoredScanState::complete);
+        AM_Presets::createPresetTables(connection);
         AM_Presets::buildTextIndex(connection);
         AM_Presets::FolderCacheNode().saveDirectoryCache(connection, false);
     }
