@@ -120,7 +120,7 @@ wendelgram_layer(presets/db                       USES presets/files            
                                                           AM_DatabaseScan.h AM_DatabaseGlobals.h
                                                           AM_DatabaseSchema.h AM_DatabaseServices.h
                                                           AM_ScanHandOff.h AM_ScanRowWriter.h AM_ScanStaging.h
-                                                          AM_Sqlite.h
+                                                          AM_SingleFileIndex.h AM_Sqlite.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
 # install task's door to the preset database, which the archive receiver brackets an install with.

@@ -21,6 +21,7 @@
 #include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_DatabaseSchema.h"
 #include "presets/db/AM_DatabaseServices.h"
+#include "presets/db/AM_SingleFileIndex.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/db/AM_TagCatalogue.h"
 #include "presets/db/AM_TagsDatabase.h"
@@ -110,6 +111,7 @@ struct DatabaseSeamsRig final : AM_Presets::DatabaseConnections,
     std::atomic<AM_Presets::DatabaseState> state{AM_Presets::DatabaseState::ready};
     std::atomic<std::int64_t> highestRemovedID{0};
     std::mutex scanMutex;
+    std::atomic<bool> scanRunning{false};
     AM_Presets::DatabaseGlobals globals;
     AM_Presets::DatabaseClock clock;
 
@@ -117,16 +119,16 @@ struct DatabaseSeamsRig final : AM_Presets::DatabaseConnections,
                                                .lockHeld = lockHeld,
                                                .state = state,
                                                .rows = rows,
-                                               .scanner = scanner,
+                                               .singleFile = singleFile,
                                                .notices = *this,
                                                .folders = *this}};
     AM_Presets::DatabaseRows rows{{.connection = connection,
                                    .roots = roots,
                                    .catalogue = catalogue,
                                    .lockHeld = lockHeld,
-                                   .highestRemovedID = highestRemovedID,
                                    .globals = globals,
-                                   .scanner = scanner,
+                                   .singleFile = singleFile,
+                                   .scanRunning = scanRunning,
                                    .connections = *this,
                                    .notices = *this,
                                    .folders = *this}};
@@ -148,19 +150,23 @@ struct DatabaseSeamsRig final : AM_Presets::DatabaseConnections,
                                          .writeTurns = writeTurns,
                                          .globals = globals,
                                          .rows = rows,
-                                         .scanner = scanner,
+                                         .singleFile = singleFile,
                                          .highestRemovedID = highestRemovedID}};
-    AM_Presets::DatabaseScan scanner{{.connection = connection,
-                                      .roots = roots,
+    AM_Presets::SingleFileIndex singleFile{{.connection = connection,
+                                            .scanRunning = scanRunning,
+                                            .lockHeld = lockHeld,
+                                            .highestRemovedID = highestRemovedID,
+                                            .globals = globals,
+                                            .connections = *this,
+                                            .headerReader = headerReader}};
+    AM_Presets::DatabaseScan scanner{{.roots = roots,
                                       .scanMutex = scanMutex,
                                       .state = state,
-                                      .lockHeld = lockHeld,
-                                      .highestRemovedID = highestRemovedID,
+                                      .running = scanRunning,
                                       .globals = globals,
                                       .connections = *this,
                                       .folders = *this,
                                       .headerReader = headerReader,
-                                      .rows = rows,
                                       .favourites = favourites,
                                       .incremental = incremental,
                                       .recovery = recovery,
