@@ -319,7 +319,15 @@ private:
     std::filesystem::path databasePath;
     // The older databases the carry-over set aside beside the file, merged into it once it is complete.
     // Made before the connection, so that it sees when the file was changed last before this object.
-    DatabaseMerge carried{*this, databasePath};
+    DatabaseMerge carried{{.connection = connection,
+                           .databasePath = databasePath,
+                           .catalogue = catalogue,
+                           .globals = globals,
+                           .notices = *this,
+                           .searchesAdded = [this] {
+                               reloadSearchLists();
+                               notifySearchesChanged();
+                           }}};
     std::deque<std::filesystem::path> toIndex; // GUI thread only
     // The turns at the write lock: `connection` waits through them, and an installation lets it in between
     // its transactions. Declared before the connection, which its handlers point to it.
