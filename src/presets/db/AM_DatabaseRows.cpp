@@ -7,6 +7,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_SingleFileIndex.h"
 #include "presets/db/AM_Sqlite.h"
 
