@@ -17,6 +17,7 @@ constexpr const char* kPresetTables = "CREATE TABLE main.presets(presetID INTEGE
                                       "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
                                       "TEXT);CREATE TABLE main.tagMap(presetID "
                                       "INTEGER NOT NULL,tagID INTEGER NOT NULL);";
+// The globals' table as the files hold it, its "NO NULL" (no constraint to SQLite) included.
 constexpr const char* kGlobalsTable =
     "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
     "NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NO NULL);";

@@ -19,8 +19,8 @@ enum class StoredScanState : int;
 // Throws the SQLite exception.
 void createGlobals(const AM_Sqlite::Connection& on, const std::string& product, std::int64_t now,
                    StoredScanState scan);
-// The preset rows' tables with their indexes, and the table of file statuses, empty. Their texts are those
-// every file holds since the first version (SQLite keeps them in the file, and other versions read them).
+// The preset rows' tables with their indexes, and the table of file statuses, empty. SQLite keeps the texts
+// of the tables in the file, and other versions read them: they stay those of the files made before.
 // Throws the SQLite exception.
 void createPresetTables(const AM_Sqlite::Connection& on);
 
