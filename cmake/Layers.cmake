@@ -120,6 +120,7 @@ wendelgram_layer(presets/db                       USES presets/files            
                                                           AM_DatabaseScan.h AM_DatabaseGlobals.h
                                                           AM_DatabaseSchema.h AM_DatabaseServices.h
                                                           AM_ScanHandOff.h AM_ScanRowWriter.h AM_ScanStaging.h
+                                                          AM_SingleFileIndex.h AM_Sqlite.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
 # install task's door to the preset database, which the archive receiver brackets an install with.
@@ -127,7 +128,9 @@ wendelgram_layer(AM_Files/soundset                USES AM_Files/archive presets/
 # The tuning list reads tuning files into tables with the reusable objects' tuning helpers.
 wendelgram_layer(presets/library                  USES AudioModulesFrame/base presets/db AudioModulesFrame/prefs
                                                        ObjectLibrary
-                                                       AM_Files/archive)
+                                                       AM_Files/archive
+                                                  PRIVATE PresetDatabaseView.h
+                                                          PresetListDatabase.h)
 wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
 wendelgram_layer(AM_View                          USES AudioModulesFrame/core)
 # AGG's font engine (a static library) needs AGG's own, so it comes first on the link line. The noise filters

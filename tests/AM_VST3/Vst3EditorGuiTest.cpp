@@ -48,6 +48,7 @@
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFavouriteFolder.h"
+#include "presets/library/PresetListDatabase.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/BrowserEditor.h"
 #include "support/ControlRig.h"

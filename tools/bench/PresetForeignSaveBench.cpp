@@ -18,6 +18,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetListDatabase.h"
 
 // Another process's save as the holder of the library sees it: a follower of the same file (a database
 // object without the lock, as a plug-in in another process has) saves a preset into an existing folder,

@@ -13,6 +13,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetListDatabase.h"
 
 // The preset library in the editor over the generated library of 50,000 presets (GeneratedPresetLibrary.h).
 // Goals: the full refresh when the database reports ready under 100 ms; one call of the folder counts

@@ -19,6 +19,7 @@
 #include "presets/library/PresetAuthorFolder.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetLibraryTree.h"
+#include "presets/library/PresetListDatabase.h"
 
 // The folders the preset database computes, over the generated library of 50,000 presets. Goals: 200 tag
 // folders on screen counted within the 10 ms budget of each call of the folder counts, one query each on

@@ -7,10 +7,10 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseChanges.h"
 #include "presets/db/AM_DatabaseRows.h"
-#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_ScanStaging.h"
+#include "presets/db/AM_SingleFileIndex.h"
 
 namespace AM_Presets {
 
@@ -90,9 +90,9 @@ void DatabaseChanges::applyFileChanges(const std::vector<std::filesystem::path>&
         if (i < updatedFiles.size()) {
             const auto id = uses.rows.getPresetID(on, file);
             if (!id) return false;
-            changes.rewrite(*id, uses.scanner.readPresetFile(file, uses.rows.rootOfFile(file)));
+            changes.rewrite(*id, uses.singleFile.readPresetFile(file, uses.rows.rootOfFile(file)));
         } else if (isNotAppleDoubleFile(file)) {
-            changes.insert(nextID++, uses.scanner.readPresetFile(file, uses.rows.rootOfFile(file)));
+            changes.insert(nextID++, uses.singleFile.readPresetFile(file, uses.rows.rootOfFile(file)));
         }
         return true;
     };

@@ -20,7 +20,7 @@
 namespace AM_Presets {
 
 class DatabaseRows;
-class DatabaseScan;
+class SingleFileIndex;
 
 class DatabaseChanges {
 public:
@@ -31,7 +31,7 @@ public:
         AM_Sqlite::WriteTurns& writeTurns;      // let in between its transactions
         DatabaseGlobals& globals;               // "dbcc", raised at the end
         DatabaseRows& rows;                     // the IDs and roots of the files
-        const DatabaseScan& scanner;            // the reads of the files' headers
+        const SingleFileIndex& singleFile;      // the reads of the files' headers
         // The highest ID whose rows the object deleted: new rows are numbered above it.
         const std::atomic<std::int64_t>& highestRemovedID;
     };

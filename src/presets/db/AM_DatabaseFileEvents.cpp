@@ -3,8 +3,8 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseFileEvents.h"
 #include "presets/db/AM_DatabaseRows.h"
-#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_SingleFileIndex.h"
 #include "presets/files/AM_TypeScanner.h"
 
 namespace AM_Presets {
@@ -76,7 +76,7 @@ void DatabaseFileEvents::fileModified(const std::filesystem::path& path, int kin
     const auto id = uses.rows.getPresetID(path);
     if (!id) return;
     uses.rows.deletePreset(*id, true);
-    uses.scanner.scanPresetFile(path, uses.rows.rootOfFile(path), *id);
+    uses.singleFile.scanPresetFile(path, uses.rows.rootOfFile(path), *id);
     presetsDirty = true;
 }
 

@@ -17,7 +17,7 @@
 namespace AM_Presets {
 
 class DatabaseRows;
-class DatabaseScan;
+class SingleFileIndex;
 
 class DatabaseFileEvents {
 public:
@@ -27,7 +27,7 @@ public:
         const std::atomic<bool>& lockHeld;         // only the lock holder applies events
         const std::atomic<DatabaseState>& state;   // applied only while ready
         DatabaseRows& rows;                        // the rows the events change
-        DatabaseScan& scanner;                     // a modified file read again
+        SingleFileIndex& singleFile;               // a modified file read again
         DatabaseNotices& notices;                  // told at the end of a batch
         DatabaseFolderTrees& folders;              // the live tree rebuilt, a scan started
     };

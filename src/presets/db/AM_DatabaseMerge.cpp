@@ -15,7 +15,6 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_SearchList.h"
 
 namespace AM_Presets {
@@ -275,12 +274,12 @@ std::optional<fs::file_time_type> databaseLastChange(const fs::path& file) {
     return newest;
 }
 
-DatabaseMerge::DatabaseMerge(DatabaseImpl& database, const fs::path& databasePath)
-    : database(database), lastChangedAtOpen(databaseLastChange(databasePath)) {}
+DatabaseMerge::DatabaseMerge(const Collaborators& uses)
+    : uses(uses), lastChangedAtOpen(databaseLastChange(uses.databasePath)) {}
 
 void DatabaseMerge::findPending() {
-    if (database.databaseFilePath() == ":memory:" || hasPending()) return;
-    pending = AM_DataFolder::carriedBeside(database.databaseFilePath());
+    if (uses.databasePath == ":memory:" || hasPending()) return;
+    pending = AM_DataFolder::carriedBeside(uses.databasePath);
 }
 
 DatabaseMerge::~DatabaseMerge() {
@@ -298,7 +297,7 @@ void DatabaseMerge::mergePending() {
     }
     if (hasPending()) return;
     publishNotice();
-    if (std::exchange(changed, false)) database.notifyPresetsChanged();
+    if (std::exchange(changed, false)) uses.notices.notifyPresetsChanged(nullptr);
 }
 
 void DatabaseMerge::startRead() {
@@ -338,10 +337,8 @@ void DatabaseMerge::takeRead() {
 void DatabaseMerge::writeSlice() {
     Writing& merge = *writing;
     try {
-        AM_Sqlite::Transaction transaction(database.writeConnection(),
-                                           AM_Sqlite::Transaction::Kind::immediate);
-        MergeWriter writer(database.writeConnection(), database.tagCatalogue(), merge.olderIsNewer,
-                           merge.outcome);
+        AM_Sqlite::Transaction transaction(uses.connection, AM_Sqlite::Transaction::Kind::immediate);
+        MergeWriter writer(uses.connection, uses.catalogue, merge.olderIsNewer, merge.outcome);
         // From the moment the write lock is held, and one preset at least: a slow BEGIN still moves on.
         const auto end = std::chrono::steady_clock::now() + kSliceTime;
         do {
@@ -351,15 +348,14 @@ void DatabaseMerge::writeSlice() {
     } catch (const std::exception& failure) {
         const std::filesystem::path older = merge.older;
         writing.reset();
-        putOff(older, "it could not be merged into " + database.databaseFilePath().string() + " - " +
-                          failure.what());
+        putOff(older, "it could not be merged into " + uses.databasePath.string() + " - " + failure.what());
         return;
     }
     if (merge.next == merge.content.presets.size() && writeSearches(merge)) finishMerge();
 }
 
 bool DatabaseMerge::writeSearches(Writing& merge) {
-    const AM_Sqlite::Connection& on = database.writeConnection();
+    const AM_Sqlite::Connection& on = uses.connection;
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
         merge.outcome.searchesAdded = addSearches(on, "savedSearches", merge.content.saved);
@@ -382,8 +378,8 @@ bool DatabaseMerge::writeSearches(Writing& merge) {
     } catch (const std::exception& failure) {
         const std::filesystem::path older = merge.older;
         writing.reset();
-        putOff(older, "its searches could not be merged into " + database.databaseFilePath().string() +
-                          " - " + failure.what());
+        putOff(older, "its searches could not be merged into " + uses.databasePath.string() + " - " +
+                          failure.what());
         return false;
     }
     return true;
@@ -393,16 +389,13 @@ void DatabaseMerge::finishMerge() {
     const Writing merge = std::move(*writing);
     writing.reset();
     const MergeOutcome& outcome = merge.outcome;
-    if (outcome.searchesAdded > 0) {
-        database.reloadSearchLists();
-        database.notifySearchesChanged();
-    }
+    if (outcome.searchesAdded > 0) uses.searchesAdded();
     if (outcome.marksAdded + outcome.tagsAdded + outcome.differentMarks + outcome.searchesAdded > 0) {
-        database.bumpChangeCounter();
+        uses.globals.bumpChangeCounter(uses.connection);
         changed = true;
     }
-    const std::string text = mergedText(database.databaseFilePath(), setOlderAside(merge.older, ".merged"),
-                                        outcome, merge.olderIsNewer);
+    const std::string text =
+        mergedText(uses.databasePath, setOlderAside(merge.older, ".merged"), outcome, merge.olderIsNewer);
     AM_STD::debugPrintf("%s", text);
     addNotice(text);
 }

@@ -3,13 +3,18 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "presets/db/AM_DatabaseGlobals.h"
+#include "presets/db/AM_DatabaseServices.h"
 #include "presets/db/AM_OlderDatabase.h"
+#include "presets/db/AM_Sqlite.h"
+#include "presets/db/AM_TagCatalogue.h"
 
 // The favourite marks and tags of older preset databases that the carry-over of an older data folder set
 // aside beside the database ("<name> (2).presetsdb", AM_DataFolder::carriedBeside), merged into it preset by
@@ -27,8 +32,6 @@
 // it.
 namespace AM_Presets {
 
-class DatabaseImpl;
-
 // What one merge wrote and what it left out.
 struct MergeOutcome {
     int marksAdded = 0;
@@ -40,9 +43,21 @@ struct MergeOutcome {
 
 class DatabaseMerge {
 public:
-    // Notes when the file at `databasePath` was last changed, before the database object reads or writes
-    // it: the time weighed against an older database's. [GUI thread]
-    DatabaseMerge(DatabaseImpl& database, const std::filesystem::path& databasePath);
+    // What the merge shares with the database object that holds it.
+    struct Collaborators {
+        // The object's write connection (replaced in place when a damaged file is set aside).
+        const AM_Sqlite::Connection& connection;
+        const std::filesystem::path& databasePath; // the library's file, the older ones lie beside it
+        const AM_Tags::Description& catalogue;     // the tags an older database's tags are matched with
+        DatabaseGlobals& globals;                  // "dbcc" raised after a merge that wrote
+        DatabaseNotices& notices;                  // told of presets changed once every merge ended
+        // The search lists read again and their delegates told, after a merge added searches.
+        std::function<void()> searchesAdded;
+    };
+
+    // Notes when the library's file was last changed, before the database object reads or writes it: the
+    // time weighed against an older database's. [GUI thread]
+    explicit DatabaseMerge(const Collaborators& uses);
     // Stops a read that runs and waits for its thread, which then ends within a few of SQLite's steps.
     // [GUI thread]
     ~DatabaseMerge();
@@ -94,7 +109,7 @@ private:
     void addNotice(const std::string& text);
     void publishNotice();
 
-    DatabaseImpl& database;
+    Collaborators uses;
     std::optional<std::filesystem::file_time_type> lastChangedAtOpen;
     std::vector<std::filesystem::path> pending; // GUI thread only, as are the three below
     std::filesystem::path readFile;

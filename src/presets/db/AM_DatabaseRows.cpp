@@ -6,8 +6,9 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseRows.h"
-#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_SingleFileIndex.h"
 #include "presets/db/AM_Sqlite.h"
 
 namespace AM_Presets {
@@ -80,24 +81,10 @@ void DatabaseRows::useConnection(const AM_Sqlite::Connection& on) {
 
 // ---- Rows
 
-bool DatabaseRows::removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks) {
-    AM_Sqlite::Statement tags(on, keepMarks ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
-                                            : "DELETE FROM main.tagMap WHERE presetID=?;");
-    tags.bindInt64(1, presetID);
-    if (!stepDone(tags)) return false;
-    AM_Sqlite::Statement preset(on, "DELETE FROM main.presets WHERE presetID=?;");
-    preset.bindInt64(1, presetID);
-    if (!stepDone(preset)) return false;
-    for (std::int64_t highest = uses.highestRemovedID.load();
-         presetID > highest && !uses.highestRemovedID.compare_exchange_weak(highest, presetID);) {
-    }
-    return true;
-}
-
 bool DatabaseRows::deletePreset(std::int64_t presetID, bool keepMarks) {
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        const bool removed = removePresetRows(connection, presetID, keepMarks);
+        const bool removed = uses.singleFile.removePresetRows(connection, presetID, keepMarks);
         transaction.commit();
         uses.globals.bumpChangeCounter(connection, std::span(&presetID, 1));
         return removed;
@@ -118,7 +105,7 @@ RootFolder DatabaseRows::rootOfFile(const std::filesystem::path& file) const {
 std::pair<std::int64_t, bool> DatabaseRows::addPresetFile(const std::filesystem::path& file,
                                                           std::optional<std::int64_t> presetID) {
     if (!isNotAppleDoubleFile(file)) return {0, false};
-    const auto added = uses.scanner.scanPresetFile(file, rootOfFile(file), presetID);
+    const auto added = uses.singleFile.scanPresetFile(file, rootOfFile(file), presetID);
     uses.notices.notifyPresetsChanged(nullptr);
     uses.notices.notifyFoldersChanged(nullptr);
     return added;
@@ -129,14 +116,14 @@ std::pair<bool, std::int64_t> DatabaseRows::addPresetFileByName(const std::files
                                                                 const std::string& extension) {
     const std::filesystem::path file = folder / (name + extension);
     if (!isNotAppleDoubleFile(file)) return {false, 0};
-    const auto [id, done] = uses.scanner.scanPresetFile(file, rootOfFile(file), std::nullopt);
+    const auto [id, done] = uses.singleFile.scanPresetFile(file, rootOfFile(file), std::nullopt);
     return {done, id};
 }
 
 std::vector<std::pair<std::int64_t, bool>>
 DatabaseRows::addPresetFiles(const std::vector<std::filesystem::path>& files) {
     std::vector<std::pair<std::int64_t, bool>> added(files.size(), {0, false});
-    if (files.empty() || uses.scanner.isRunning() ||
+    if (files.empty() || uses.scanRunning.load() ||
         !uses.globals.holderIdle(uses.lockHeld.load(), uses.connections.readConnection()))
         return added;
     try {
@@ -147,9 +134,9 @@ DatabaseRows::addPresetFiles(const std::vector<std::filesystem::path>& files) {
             if (!isNotAppleDoubleFile(files[i])) continue;
             AM_Sqlite::Savepoint savepoint(connection, "addedFile");
             try {
-                added[i] = {
-                    uses.scanner.insertPresetFile(connection, files[i], rootOfFile(files[i]), std::nullopt),
-                    true};
+                added[i] = {uses.singleFile.insertPresetFile(connection, files[i], rootOfFile(files[i]),
+                                                             std::nullopt),
+                            true};
             } catch (const std::exception& e) {
                 AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", files[i].c_str(), e.what());
                 // SQLite rolled back the files before as well (a full disk): the failure ends them all.
@@ -176,7 +163,7 @@ bool DatabaseRows::deletePresets(const std::vector<std::int64_t>& presetIDs, boo
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
         for (const std::int64_t presetID : presetIDs)
-            removePresetRows(connection, presetID, keepMarks);
+            uses.singleFile.removePresetRows(connection, presetID, keepMarks);
         if (transaction.end() != SQLITE_OK) return false;
         uses.globals.bumpChangeCounter(connection, presetIDs);
         return true;
@@ -198,27 +185,16 @@ std::vector<std::int64_t> DatabaseRows::getPresetIDsByName(const std::string& na
     return ids;
 }
 
-std::optional<std::int64_t> DatabaseRows::findPresetID(const AM_Sqlite::Connection& on,
-                                                       const std::string& name, PresetType format,
-                                                       const std::string& databaseFolder) {
-    AM_Sqlite::Statement query(on, "SELECT presetID FROM main.presets WHERE name=? AND format=? AND path=?;");
-    query.bindTextAsIs(1, name);
-    query.bindInt64(2, format);
-    query.bindTextAsIs(3, databaseFolder);
-    if (query.step() != SQLITE_ROW) return std::nullopt;
-    return query.columnInt64(0);
-}
-
 std::optional<std::int64_t> DatabaseRows::findPresetID(const std::string& name, PresetType format,
                                                        const std::string& databaseFolder) {
-    return findPresetID(connection, name, format, databaseFolder);
+    return uses.singleFile.findPresetID(connection, name, format, databaseFolder);
 }
 
 std::optional<std::int64_t> DatabaseRows::getPresetID(const AM_Sqlite::Connection& on,
                                                       const std::filesystem::path& file) {
     const std::string folder = toDatabasePath(file.parent_path());
     if (folder.empty()) return std::nullopt;
-    return findPresetID(on, file.stem().string(), presetTypeFromExtension(file), folder);
+    return uses.singleFile.findPresetID(on, file.stem().string(), presetTypeFromExtension(file), folder);
 }
 
 std::optional<std::int64_t> DatabaseRows::getPresetID(const std::filesystem::path& file) {

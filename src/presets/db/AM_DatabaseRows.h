@@ -26,7 +26,7 @@
 // Threads: [GUI thread] unless said, on the owner's connection; errors are logged as stated per call.
 namespace AM_Presets {
 
-class DatabaseScan;
+class SingleFileIndex;
 
 class DatabaseRows {
 public:
@@ -37,13 +37,12 @@ public:
         const std::vector<RootFolder>& roots;  // the root folder pairs, between the two kinds of path
         const AM_Tags::Description& catalogue; // the tag groups a tag is checked against
         const std::atomic<bool>& lockHeld;     // a follower writes only while the holder is idle
-        // The highest ID whose rows the object deleted, raised by every delete.
-        std::atomic<std::int64_t>& highestRemovedID;
-        DatabaseGlobals& globals;         // "dbcc" raised after each change
-        DatabaseScan& scanner;            // the single-file path, and whether a scan runs
-        DatabaseConnections& connections; // the read connection a follower's write looks at first
-        DatabaseNotices& notices;         // told of files added
-        DatabaseFolderTrees& folders;     // rebuilt or read again after folder moves
+        DatabaseGlobals& globals;              // "dbcc" raised after each change
+        SingleFileIndex& singleFile;           // the single files indexed, one preset's rows on a connection
+        const std::atomic<bool>& scanRunning;  // no file is added while a scan runs
+        DatabaseConnections& connections;      // the read connection a follower's write looks at first
+        DatabaseNotices& notices;              // told of files added
+        DatabaseFolderTrees& folders;          // rebuilt or read again after folder moves
     };
 
     // Its statements are prepared on the connection at first use.
@@ -124,11 +123,6 @@ public:
     // ---- On a given connection (the worker's own, or the owner's). [any thread] On the thread that owns
     // `on`.
 
-    // Deletes the preset's rows (with its marks unless `keepMarks`) inside the caller's transaction; the
-    // caller raises "dbcc" after its commit. False when a delete did not complete.
-    bool removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks);
-    std::optional<std::int64_t> findPresetID(const AM_Sqlite::Connection& on, const std::string& name,
-                                             PresetType format, const std::string& databaseFolder);
     std::optional<std::int64_t> getPresetID(const AM_Sqlite::Connection& on,
                                             const std::filesystem::path& file);
     // The root that holds `file` (the last matching pair wins), or empty roots.

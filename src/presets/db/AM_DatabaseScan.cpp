@@ -16,7 +16,6 @@
 #include "presets/db/AM_DatabaseHeaderReader.h"
 #include "presets/db/AM_DatabaseIncremental.h"
 #include "presets/db/AM_DatabaseRecovery.h"
-#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_DatabaseSchema.h"
 #include "presets/db/AM_PresetDatabase.h"
@@ -117,7 +116,7 @@ void logFileStatistics(const ScanFileStatistics& statistics) {
 
 void DatabaseScan::start(const ScanOptions& options) {
     // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
-    running = true;
+    uses.running = true;
     abortRequested = false;
     scanRoots = uses.roots;
     thread = std::thread([this, options] {
@@ -151,13 +150,13 @@ void DatabaseScan::joinFinished() {
 
 void DatabaseScan::abort() {
     if (!thread.joinable() || thread.get_id() == std::this_thread::get_id()) return;
-    if (running.load()) AM_STD::debugPrint("waiting for preset scan to abort...\n");
+    if (uses.running.load()) AM_STD::debugPrint("waiting for preset scan to abort...\n");
     abortRequested = true;
     joinFinished();
 }
 
 void DatabaseScan::requestAbort() {
-    if (running.load()) abortRequested = true;
+    if (uses.running.load()) abortRequested = true;
 }
 
 ScanTimings DatabaseScan::lastTimings() const {
@@ -173,8 +172,8 @@ std::pair<double, double> DatabaseScan::readHeader(ScanRecord& record,
 
 bool DatabaseScan::run(const ScanOptions& options) {
     std::lock_guard<std::mutex> scanGuard(uses.scanMutex);
-    running = true;
-    ScanGuard guard(running, uses.state);
+    uses.running = true;
+    ScanGuard guard(uses.running, uses.state);
     const auto start = Clock::now();
     uses.folders.publish(nullptr, true);
 
@@ -300,7 +299,7 @@ DatabaseScan::ScanEnd DatabaseScan::scanOnce(const AM_Sqlite::Connection& on, co
         uses.folders.publish(std::move(publishedTree), false);
     scanProgress = 1;
     uses.state = DatabaseState::ready;
-    running = false;
+    uses.running = false;
     return ScanEnd::completed;
 }
 
@@ -519,7 +518,7 @@ void DatabaseScan::scanAborted(const AM_Sqlite::Connection& on) {
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
-    running = false;
+    uses.running = false;
     uses.state = DatabaseState::ready;
 }
 
@@ -650,66 +649,6 @@ void DatabaseScan::analyseTagIndex(const AM_Sqlite::Connection& on) {
             on, "ANALYZE itp; PRAGMA analysis_limit=400; ANALYZE presets; PRAGMA analysis_limit=0;");
     else
         AM_STD::debugPrint("Performane Warning: index 'itp' does not exist. Operations might be slow.\n");
-}
-
-ScanRecord DatabaseScan::readPresetFile(const std::filesystem::path& file, const RootFolder& root) const {
-    std::vector<ScanRecord> records;
-    const auto databaseFolder = databaseFolderOf(root, file.parent_path());
-    if (!databaseFolder) throw std::runtime_error("the file is not below the root folder");
-    collectPresetFile(file.native(), *databaseFolder, records);
-    if (records.empty()) throw std::runtime_error("the file is not a preset");
-    ScanRecord& record = records.front();
-    if (record.type == kH2p) {
-        std::map<std::string, int> droppedTags;
-        readHeader(record, droppedTags);
-    }
-    return std::move(record);
-}
-
-std::int64_t DatabaseScan::insertPresetFile(const AM_Sqlite::Connection& on,
-                                            const std::filesystem::path& file, const RootFolder& root,
-                                            std::optional<std::int64_t> presetID) const {
-    const ScanRecord record = readPresetFile(file, root);
-    if (!presetID) presetID = takeRowOfFile(on, record);
-    const std::int64_t id =
-        presetID.value_or(std::max(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;"),
-                                   uses.highestRemovedID.load()) +
-                          1);
-    if (!ScanRowWriter(on).insert(id, record)) throw std::runtime_error("the row was not written");
-    return id;
-}
-
-// Another object of the library may have written the file's row between this one's write of the file and
-// its row: a holder's scan that met the new file on disk first. The file keeps that one row's ID, read anew,
-// with its marks, instead of a second row beside it.
-std::optional<std::int64_t> DatabaseScan::takeRowOfFile(const AM_Sqlite::Connection& on,
-                                                        const ScanRecord& record) const {
-    const auto id = uses.rows.findPresetID(on, record.name, record.type, record.databaseFolder);
-    if (id && !uses.rows.removePresetRows(on, *id, true))
-        throw std::runtime_error("the file's row was not replaced");
-    return id;
-}
-
-std::pair<std::int64_t, bool> DatabaseScan::scanPresetFile(const std::filesystem::path& file,
-                                                           const RootFolder& root,
-                                                           std::optional<std::int64_t> presetID) {
-    // A follower asks the stored state first, so that it never waits for the write lock of a holder's scan.
-    if (running.load() || !uses.globals.holderIdle(uses.lockHeld.load(), uses.connections.readConnection()))
-        return {0, false};
-    try {
-        AM_Sqlite::Transaction transaction(uses.connection, AM_Sqlite::Transaction::Kind::immediate);
-        if (!uses.globals.holderIdle(uses.lockHeld.load(), uses.connection)) {
-            transaction.rollback();
-            return {0, false};
-        }
-        const std::int64_t id = insertPresetFile(uses.connection, file, root, presetID);
-        transaction.commit();
-        uses.globals.bumpChangeCounter(uses.connection, std::span(&id, 1));
-        return {id, true};
-    } catch (const std::exception& e) {
-        AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", file.c_str(), e.what());
-        return {0, false};
-    }
 }
 
 } // namespace AM_Presets

@@ -27,11 +27,10 @@
 #include "presets/db/AM_Sqlite.h"
 
 // The scan of the preset database: the walk over the root folders, the reads of the preset files' headers
-// and the writes of their rows, on a thread of its own ("zivo preset scan") with a connection of its own,
-// and the single-file path that indexes one file on the database object's connection. It keeps the scan's
-// thread, its stop request, running flag, progress, timings and batch size, the roots it walks and the
-// update failure it hands out once. Private to the preset database: the database object holds one and
-// forwards to it.
+// and the writes of their rows, on a thread of its own ("zivo preset scan") with a connection of its own.
+// It keeps the scan's thread, its stop request, progress, timings and batch size, the roots it walks and the
+// update failure it hands out once, and raises the object's running flag while it runs. Private to the preset
+// database: the database object holds one and forwards to it.
 //
 // Threads: as said per call. The flags and the progress are atomics; the timings are kept under a lock of
 // their own; the scan holds the owner's scan lock for its whole run.
@@ -41,7 +40,6 @@ class DatabaseFavourites;
 class DatabaseHeaderReader;
 class DatabaseIncremental;
 class DatabaseRecovery;
-class DatabaseRows;
 class ScanStaging;
 class ScanHandOff;
 enum class ScanRowTables;
@@ -50,20 +48,14 @@ class DatabaseScan {
 public:
     // What the scan shares with the database object that holds it.
     struct Collaborators {
-        // The object's write connection, of the single-file path (replaced in place when a damaged file
-        // is set aside).
-        const AM_Sqlite::Connection& connection;
-        const std::vector<RootFolder>& roots; // copied when a scan starts
-        std::mutex& scanMutex;                // held for the scan's whole run
-        std::atomic<DatabaseState>& state;    // the scan's progress through the states
-        const std::atomic<bool>& lockHeld;    // a follower's single-file write waits for an idle holder
-        // The highest ID whose rows the object deleted: new rows are numbered above it.
-        const std::atomic<std::int64_t>& highestRemovedID;
+        const std::vector<RootFolder>& roots;     // copied when a scan starts
+        std::mutex& scanMutex;                    // held for the scan's whole run
+        std::atomic<DatabaseState>& state;        // the scan's progress through the states
+        std::atomic<bool>& running;               // set while a scan runs, from its start on
         DatabaseGlobals& globals;                 // the stored scan state and "dbcc"
         DatabaseConnections& connections;         // the scan's own connection, the read connection
         DatabaseFolderTrees& folders;             // the walked trees handed out
         const DatabaseHeaderReader& headerReader; // the reads of the presets' headers
-        DatabaseRows& rows;                       // the row a file has already
         DatabaseFavourites& favourites;           // the marks kept across a full scan
         DatabaseIncremental& incremental;         // the steps of an incremental scan
         DatabaseRecovery& recovery;               // damage found, and the notice of a failed write
@@ -85,7 +77,7 @@ public:
     // Asks a running scan to stop without waiting; the next tick (or the destructor) joins it. [GUI thread]
     void requestAbort();
 
-    bool isRunning() const { return running.load(); }      // [any thread]
+    bool isRunning() const { return uses.running.load(); } // [any thread]
     float progress() const { return scanProgress.load(); } // [any thread]
     // Whether the scan could not write its rows since the last call: each failure is handed out once.
     // [any thread]
@@ -128,29 +120,11 @@ public:
                                                  bool& complete, const WalkBatches* batches = nullptr,
                                                  const StoredFolderDigests* storedDigests = nullptr);
 
-    // The single-file path: indexes one preset file below the root pair `root` on the owner's own
-    // connection; {id, true} when it was written, {0, false} when skipped or failed.
-    // [GUI thread] While no scan runs.
-    std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root,
-                                                 std::optional<std::int64_t> presetID);
-    // The record of one preset file below the root pair `root`, its header read; throws
-    // std::runtime_error for a file that is no preset or below no root. [any thread]
-    ScanRecord readPresetFile(const std::filesystem::path& file, const RootFolder& root) const;
-    // Writes one file's rows without a transaction of its own; a row the file has already, which another
-    // object may have written meanwhile, is replaced under its ID, its marks kept (unless `presetID` is
-    // given). Throws on failure. [any thread] On the thread that owns `on`.
-    std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
-                                  const RootFolder& root, std::optional<std::int64_t> presetID) const;
-
     // "ANALYZE itp;" (the tag index the tag filters read) and a sample of the presets' indexes (the table's
     // size, which keeps the lists' plans), or a warning when the tag index is missing. [worker thread]
     static void analyseTagIndex(const AM_Sqlite::Connection& on);
 
 private:
-    // Deletes the row the file of `record` has, keeping its marks; its ID, or none.
-    std::optional<std::int64_t> takeRowOfFile(const AM_Sqlite::Connection& on,
-                                              const ScanRecord& record) const;
-
     // What one walk over the roots shares. The walk stays inside the roots: a symbolic link (to a folder
     // or a file) is followed only when its target lies inside a root's folder, and a link to a folder
     // only when that folder is not listed yet, so that no loop (a link to an ancestor, or links leading
@@ -204,9 +178,6 @@ private:
     // counted anew, so that its digest is that of the records its files add to the walk's. False when
     // the scan was asked to stop.
     bool collectFolderFiles(FolderCacheNode& node, FolderWalk& walk) const;
-    // The record of one preset file, if it is one, added to `records`.
-    void collectPresetFile(std::string file, const std::string& databaseFolder,
-                           std::vector<ScanRecord>& records) const;
     // Reads the headers of `records` (those of type other than 0), in order. The progress counts them
     // after `pass.filesWalked` among `expected` files in all; an `expected` of 0 leaves it alone.
     void parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected);
@@ -269,7 +240,6 @@ private:
     Collaborators uses;
     std::thread thread;
     std::atomic<float> scanProgress{0};
-    std::atomic<bool> running{false};
     std::atomic<bool> abortRequested{false};
     std::atomic<bool> updateFailed{false};
     std::size_t batchFiles = kScanBatchFiles;

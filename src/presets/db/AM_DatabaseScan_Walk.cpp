@@ -8,6 +8,7 @@
 #include "platform/posix/FileReplacement.h"
 #include "platform/posix/FileStatus.h"
 #include "presets/db/AM_DatabaseScan.h"
+#include "presets/db/AM_SingleFileIndex.h"
 
 namespace AM_Presets {
 namespace {
@@ -217,8 +218,8 @@ void DatabaseScan::scanFile(FolderCacheNode& node, const char* fileName, bool li
         walk.stopped = !walk.batches->take(walk.records);
 }
 
-void DatabaseScan::collectPresetFile(std::string file, const std::string& databaseFolder,
-                                     std::vector<ScanRecord>& records) const {
+void collectPresetFile(std::string file, const std::string& databaseFolder,
+                       std::vector<ScanRecord>& records) {
     const std::size_t nameStart = file.rfind('/') + 1; // 0 without a folder
     const platform::FileStatus status = platform::statPath(file);
     const std::string_view folder = std::string_view(file).substr(0, nameStart > 0 ? nameStart - 1 : 0);

@@ -6,9 +6,21 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseIncremental.h"
+#include "presets/db/AM_PresetDatabase.h"
 
 namespace AM_Presets {
 namespace {
+
+// The preset tables of every file; their indexes follow (kIndexes).
+constexpr const char* kPresetTables = "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name "
+                                      "TEXT NOT NULL,format INT NOT NULL,path "
+                                      "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
+                                      "TEXT);CREATE TABLE main.tagMap(presetID "
+                                      "INTEGER NOT NULL,tagID INTEGER NOT NULL);";
+// The globals' table as the files hold it, its "NO NULL" (no constraint to SQLite) included.
+constexpr const char* kGlobalsTable =
+    "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
+    "NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NO NULL);";
 
 struct IndexRow {
     const char* name;
@@ -113,6 +125,24 @@ constexpr const char* kTextIndexIsCurrent =
     "AND sql LIKE '%''delete''%');";
 
 } // namespace
+
+void createGlobals(const AM_Sqlite::Connection& on, const std::string& product, std::int64_t now,
+                   StoredScanState scan) {
+    const std::string nowText = std::to_string(now);
+    // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
+    std::string sql(kGlobalsTable);
+    sql +=
+        "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, tagCreate) VALUES(";
+    sql += std::to_string(kSchemaVersion) + ", '" + AM_Sqlite::quoteLiteral(product) + "', ";
+    sql += nowText + "," + nowText + ", 1, 0, " + std::to_string(static_cast<int>(scan)) + ", 0);";
+    AM_Sqlite::execute(on, sql);
+}
+
+void createPresetTables(const AM_Sqlite::Connection& on) {
+    AM_Sqlite::execute(on, kPresetTables);
+    createIndexes(on);
+    DatabaseIncremental::createFileStatusTable(on);
+}
 
 bool schemaHas(const AM_Sqlite::Connection& connection, const char* type, const char* name) {
     // Names compare as SQLite compares them: without regard to ASCII case.

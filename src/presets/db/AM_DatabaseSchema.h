@@ -1,13 +1,28 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "presets/db/AM_Sqlite.h"
 
-// The indexes of the preset tables and the trigram text index of the searches: what an open repairs, and
-// what a writer that replaces every row drops first and builds once afterwards (the scan, the incremental
-// scan's bulk writes). Private to the preset database.
+// The tables of a preset database file, their indexes and the trigram text index of the searches: what a
+// new file gets, what an open repairs, and what a writer that replaces every row drops first and builds
+// once afterwards (the scan, the incremental scan's bulk writes). Private to the preset database.
 //
 // Threads: [any thread] On the thread that owns `on`.
 namespace AM_Presets {
+
+enum class StoredScanState : int;
+
+// The table of the file's globals and its one row: this version's schema, the file's name `product`, created
+// and last opened at `now` (seconds since 1970), opened once, no change counted, the scan state `scan`.
+// Throws the SQLite exception.
+void createGlobals(const AM_Sqlite::Connection& on, const std::string& product, std::int64_t now,
+                   StoredScanState scan);
+// The preset rows' tables with their indexes, and the table of file statuses, empty. SQLite keeps the texts
+// of the tables in the file, and other versions read them: they stay those of the files made before.
+// Throws the SQLite exception.
+void createPresetTables(const AM_Sqlite::Connection& on);
 
 // Whether the schema of `on`'s main database holds an object of this type and name (compared without
 // regard to ASCII case, as SQLite compares names).

@@ -16,17 +16,6 @@
 namespace AM_Presets {
 namespace {
 
-constexpr const char* kPresetTables =
-    "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name "
-    "TEXT NOT NULL,format INT NOT NULL,path "
-    "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
-    "TEXT);CREATE TABLE main.tagMap(presetID "
-    "INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE INDEX idb ON "
-    "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
-    "INDEX idp ON tagMap(presetID);CREATE INDEX ipa ON presets(path);CREATE "
-    "INDEX inc ON presets(name COLLATE NOCASE, format, path);CREATE INDEX itp ON "
-    "tagMap(tagID, presetID);CREATE INDEX ipi ON presets(presetID);";
-
 std::string quoted(const std::string& text) {
     std::string out;
     for (const char c : text)
@@ -34,9 +23,10 @@ std::string quoted(const std::string& text) {
     return out;
 }
 
+// The file's name, as its globals keep it.
 std::string productOf(const AM_Sqlite::Connection& connection) {
     const char* name = sqlite3_db_filename(connection.get(), "main");
-    return name != nullptr ? quoted(name) : std::string();
+    return name != nullptr ? std::string(name) : std::string();
 }
 
 } // namespace
@@ -183,16 +173,8 @@ GlobalsCheck DatabaseImpl::checkGlobals() {
                                "DROP TABLE IF EXISTS main.tags; DROP TABLE IF EXISTS main.tagGroups;");
         result = GlobalsCheck::remade;
     }
-    const std::string nowText = std::to_string(now);
     try {
-        AM_Sqlite::execute(
-            connection,
-            "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
-            "NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NO NULL);"
-            "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, "
-            "tagCreate) VALUES(" +
-                std::to_string(kSchemaVersion) + ", '" + productOf(connection) + "', " + nowText + "," +
-                nowText + "," + " 1, 0, 1, 0);");
+        createGlobals(connection, productOf(connection), now, StoredScanState::rebuild);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("could not create tables, error: %s\n", e.what());
     }
@@ -212,8 +194,7 @@ bool DatabaseImpl::createPresetTables() {
                                 clock.secondsSinceOrigin() - start);
         }
         const double start = clock.secondsSinceOrigin();
-        AM_Sqlite::execute(connection, kPresetTables);
-        DatabaseIncremental::createFileStatusTable(connection);
+        AM_Presets::createPresetTables(connection);
         AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", clock.secondsSinceOrigin(), "database setup",
                             clock.secondsSinceOrigin() - start);
     } catch (const AM_Sqlite::sqlite_exception& e) {

@@ -34,6 +34,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetEntry.h"
 #include "presets/db/AM_SearchList.h"
+#include "presets/db/AM_SingleFileIndex.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/db/AM_TagCatalogue.h"
 #include "presets/files/AM_PresetMeta.h"
@@ -133,7 +134,7 @@ public:
     // [GUI thread] While no scan runs.
     std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root,
                                                  std::optional<std::int64_t> presetID = std::nullopt) {
-        return scanner.scanPresetFile(file, root, presetID);
+        return singleFile.scanPresetFile(file, root, presetID);
     }
 
     // A text for the user about the file, handed out once: a damaged file set aside and rebuilt, or a scan
@@ -318,7 +319,15 @@ private:
     std::filesystem::path databasePath;
     // The older databases the carry-over set aside beside the file, merged into it once it is complete.
     // Made before the connection, so that it sees when the file was changed last before this object.
-    DatabaseMerge carried{*this, databasePath};
+    DatabaseMerge carried{{.connection = connection,
+                           .databasePath = databasePath,
+                           .catalogue = catalogue,
+                           .globals = globals,
+                           .notices = *this,
+                           .searchesAdded = [this] {
+                               reloadSearchLists();
+                               notifySearchesChanged();
+                           }}};
     std::deque<std::filesystem::path> toIndex; // GUI thread only
     // The turns at the write lock: `connection` waits through them, and an installation lets it in between
     // its transactions. Declared before the connection, which its handlers point to it.
@@ -353,6 +362,8 @@ private:
     std::atomic<std::int64_t> highestRemovedID{0};
     // Guards the scan and the folder rebuild (held by the scan for its whole run; GUI calls only try it).
     std::mutex scanMutex;
+    // Set while the scan runs, from its start on: no single file is written meanwhile.
+    std::atomic<bool> scanRunning{false};
 
     // The parts, each handed what it shares with the others (they refer to each other; none uses another
     // while it is made).
@@ -361,7 +372,7 @@ private:
                                    .lockHeld = lockHeld,
                                    .state = state,
                                    .rows = rows,
-                                   .scanner = scanner,
+                                   .singleFile = singleFile,
                                    .notices = *this,
                                    .folders = *this}};
     // The preset rows, their tags and marks, paths and file operations, on `connection`.
@@ -369,9 +380,9 @@ private:
                        .roots = roots,
                        .catalogue = catalogue,
                        .lockHeld = lockHeld,
-                       .highestRemovedID = highestRemovedID,
                        .globals = globals,
-                       .scanner = scanner,
+                       .singleFile = singleFile,
+                       .scanRunning = scanRunning,
                        .connections = *this,
                        .notices = *this,
                        .folders = *this}};
@@ -397,20 +408,25 @@ private:
                                     .writeTurns = writeTurns,
                                     .globals = globals,
                                     .rows = rows,
-                                    .scanner = scanner,
+                                    .singleFile = singleFile,
                                     .highestRemovedID = highestRemovedID}};
-    // The scan's thread, flags, progress, timings and roots, and the single-file path.
-    DatabaseScan scanner{{.connection = connection,
-                          .roots = roots,
+    // The single files indexed outside the scan, on `connection`.
+    SingleFileIndex singleFile{{.connection = connection,
+                                .scanRunning = scanRunning,
+                                .lockHeld = lockHeld,
+                                .highestRemovedID = highestRemovedID,
+                                .globals = globals,
+                                .connections = *this,
+                                .headerReader = headerReader}};
+    // The scan's thread, flags, progress, timings and roots.
+    DatabaseScan scanner{{.roots = roots,
                           .scanMutex = scanMutex,
                           .state = state,
-                          .lockHeld = lockHeld,
-                          .highestRemovedID = highestRemovedID,
+                          .running = scanRunning,
                           .globals = globals,
                           .connections = *this,
                           .folders = *this,
                           .headerReader = headerReader,
-                          .rows = rows,
                           .favourites = favourites,
                           .incremental = incrementalScan,
                           .recovery = recovery,

@@ -1,4 +1,5 @@
 #include "presets/db/AM_SearchList.h"
+#include "presets/db/AM_Sqlite.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "presets/db/AM_SearchQuery.h"
-#include "presets/db/AM_Sqlite.h"
 
 // The preset browser's two lists of searches, each mirrored from a table of the preset database: the
 // search history (the last searches run, newest first, at most 10) and the saved searches (named by the

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "presets/db/AM_Sqlite.h"
 #include "presets/db/AM_TagCatalogue.h"
 
 // The preset browser's search language and the SQL it gives. A typed search is words, quoted words, field

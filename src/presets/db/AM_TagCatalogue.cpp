@@ -1,4 +1,5 @@
 #include "presets/db/AM_TagCatalogue.h"
+#include "presets/db/AM_Sqlite.h"
 
 #include <algorithm>
 

@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "presets/db/AM_Sqlite.h"
 #include "presets/files/AM_PresetMeta.h"
 
 class NKS_DefaultMapping;
+struct sqlite3;
+
+// The connection's type, as AM_Sqlite.h declares it: the catalogue and the searches built on it take one,
+// and their headers are reached from the editor, which AM_Sqlite.h is not.
+namespace AM_Sqlite {
+using Connection = std::shared_ptr<sqlite3>;
+}
 
 // The tag catalogue: the tag groups and tags of the attached tags database (schema "tagsDB") in memory,
 // and the NKS mapping built from its NKS tables. Loaded once by the preset database; read-only afterwards,

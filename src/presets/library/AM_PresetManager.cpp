@@ -15,6 +15,7 @@
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "platform/posix/ProcessId.h"
 #include "presets/db/AM_FolderCacheNode.h"
+#include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"

@@ -1,4 +1,5 @@
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetListDatabase.h"
 
 #include <algorithm>
 #include <array>
@@ -525,4 +526,12 @@ void ModulePresetList::detachDatabase(AM_Presets::Database& changed) {
 void ModulePresetList::contentInstalled(AM_Presets::Database&) {
     requestRefresh();
     notifyBrowser(AM_PresetListMessage::kContentInstalled);
+}
+
+AM_Presets::SharedDatabase ModulePresetList::getDatabase() const {
+    return database;
+}
+
+AM_Presets::DatabaseView ModulePresetList::databaseView() const {
+    return AM_Presets::DatabaseView(*database);
 }

@@ -20,7 +20,6 @@
 #include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetChangeQueue.h"
-#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetLibraryNotifier.h"
 #include "presets/library/PresetListConversion.h"
@@ -35,7 +34,9 @@
 
 namespace AM_Presets {
 class Database;
-}
+class DatabaseView;
+class SharedDatabase;
+} // namespace AM_Presets
 class ArchiveDropTask;
 
 class AM_PresetListOwner;
@@ -137,9 +138,12 @@ public:
     // ---- The database
     // Whether a preset database is attached; none before the preset library has one.
     bool hasDatabase() const { return database != nullptr; }
-    const std::shared_ptr<AM_Presets::Database>& getDatabase() const { return database; }
-    // What the browser asks of the attached database beyond its state (hasDatabase() first). [GUI thread]
-    AM_Presets::DatabaseView databaseView() const { return AM_Presets::DatabaseView(*database); }
+    // The attached database and what the library asks of it beyond its state (hasDatabase() first), for the
+    // preset library's own files. Their types are complete only in the library's private headers
+    // (PresetListDatabase.h, PresetDatabaseView.h): the editor reaches the database through
+    // PresetLibraryDoor, and a call of either from an editor file does not compile. [GUI thread]
+    AM_Presets::SharedDatabase getDatabase() const;
+    AM_Presets::DatabaseView databaseView() const;
     // Attached and scanning or ready (states 2, 3 and 6): its queries answer.
     bool isDatabaseUsable() const;
     // A database is attached and ready (state 6).

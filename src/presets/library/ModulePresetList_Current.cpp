@@ -17,6 +17,7 @@
 #include "presets/db/AM_TagCatalogue.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetListGuards.h"
 

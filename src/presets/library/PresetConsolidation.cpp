@@ -17,6 +17,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
 
 namespace {

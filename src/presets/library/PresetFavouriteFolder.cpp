@@ -16,6 +16,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetListDatabase.h"
 #include "presets/library/VirtualFolderSupport.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetListDatabase.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetListDatabase.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "presets/library/PresetAuthorFolder.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFavouriteFolder.h"
+#include "presets/library/PresetListDatabase.h"
 #include "presets/library/PresetSearchFolder.h"
 #include "presets/library/PresetTagFolder.h"
 

@@ -14,6 +14,7 @@
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListDatabase.h"
 #include "presets/library/PresetListFileOps.h"
 #include "presets/library/PresetSelection.h"
 

@@ -14,6 +14,7 @@
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTypes.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListMetaValues.h"
 #include "presets/library/PresetListTags.h"

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "presets/library/PresetDatabaseView.h"
-
+namespace AM_Presets {
+class Database;
+class DatabaseView;
+} // namespace AM_Presets
 class PresetListTags;
 
 // The author (field 1) and bank (field 7) values of a preset list's presets:

@@ -25,6 +25,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileBackup.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetListSaving.h"

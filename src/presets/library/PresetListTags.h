@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "presets/library/PresetDatabaseView.h"
-
+namespace AM_Presets {
+class Database;
+class DatabaseView;
+} // namespace AM_Presets
 class AM_PresetListOwner;
 class PresetListItem;
 

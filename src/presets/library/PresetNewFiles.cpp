@@ -19,6 +19,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListDatabase.h"
 #include "presets/library/PresetNewFiles.h"
 
 namespace {

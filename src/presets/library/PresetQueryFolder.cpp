@@ -6,6 +6,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetListDatabase.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetDatabaseView.h"
+#include "presets/library/PresetListDatabase.h"
 
 namespace {
 

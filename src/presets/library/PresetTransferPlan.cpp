@@ -16,6 +16,7 @@
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListDatabase.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetListDatabase.h"
 #include "presets/library/PresetSearchFolder.h"
 #include "support/SharedEditorSuite.h"
 

@@ -20,6 +20,7 @@
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListDatabase.h"
 #include "support/SharedEditorSuite.h"
 
 namespace {

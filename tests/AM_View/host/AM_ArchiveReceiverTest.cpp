@@ -15,6 +15,7 @@
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetFolder.h"
+#include "presets/library/PresetListDatabase.h"
 #include "support/ArchiveDrops.h"
 #include "support/BrowserEditor.h"
 #include "support/FifoTrap.h"

@@ -17,6 +17,7 @@
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetListDatabase.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
 #include "support/ScanPatience.h"

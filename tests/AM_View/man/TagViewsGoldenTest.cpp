@@ -12,6 +12,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetBrowserPreferences.h"
+#include "presets/library/PresetListDatabase.h"
 #include "support/BrowserEditor.h"
 #include "support/GoldenFile.h"
 #include "support/GoldenImage.h"

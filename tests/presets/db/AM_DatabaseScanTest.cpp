@@ -58,16 +58,16 @@ TEST(AM_DatabaseScan, TheSingleFilePathWaitsForNoHoldersScan) {
     const AM_Presets::RootFolder& root = rig.roots.front();
     rig.lockHeld = false;
     rig.globals.writeScanState(rig.connection, StoredScanState::rebuild);
-    EXPECT_FALSE(rig.scanner.scanPresetFile(file, root, std::nullopt).second);
+    EXPECT_FALSE(rig.singleFile.scanPresetFile(file, root, std::nullopt).second);
     EXPECT_EQ(rig.count("SELECT count(*) FROM presets;"), 0);
 
     rig.lockHeld = true;
-    const auto [id, written] = rig.scanner.scanPresetFile(file, root, std::nullopt);
+    const auto [id, written] = rig.singleFile.scanPresetFile(file, root, std::nullopt);
     EXPECT_TRUE(written);
     // Written again (a row another object wrote meanwhile): replaced under its ID.
-    EXPECT_EQ(rig.scanner.scanPresetFile(file, root, std::nullopt).first, id);
+    EXPECT_EQ(rig.singleFile.scanPresetFile(file, root, std::nullopt).first, id);
     EXPECT_EQ(rig.count("SELECT count(*) FROM presets;"), 1);
-    EXPECT_FALSE(rig.scanner.scanPresetFile(rig.presets / "missing.h2p", root, std::nullopt).second);
+    EXPECT_FALSE(rig.singleFile.scanPresetFile(rig.presets / "missing.h2p", root, std::nullopt).second);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_DatabaseSchema.h"
 #include "presets/db/AM_DatabaseServices.h"
+#include "presets/db/AM_SingleFileIndex.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/db/AM_TagCatalogue.h"
 #include "presets/db/AM_TagsDatabase.h"
@@ -36,16 +37,8 @@ struct DatabaseSeamsRig final : AM_Presets::DatabaseConnections,
                                 AM_Presets::DatabaseStatementSlots {
     DatabaseSeamsRig() {
         std::filesystem::create_directories(presets);
-        AM_Sqlite::execute(
-            connection,
-            "CREATE TABLE main.globals(dbcc INT NOT NULL, scan INT NOT NULL, tagCreate INT);"
-            "INSERT INTO main.globals VALUES(0, 0, 0);"
-            "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL, "
-            "format INT NOT NULL, path TEXT NOT NULL, last INT NOT NULL, author TEXT, desc TEXT, "
-            "use TEXT, bank TEXT);"
-            "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL, tagID INTEGER NOT NULL);");
-        AM_Presets::DatabaseIncremental::createFileStatusTable(connection);
-        AM_Presets::createIndexes(connection);
+        AM_Presets::createGlobals(connection, "seams", 0, AM_Presets::StoredScanState::complete);
+        AM_Presets::createPresetTables(connection);
         AM_Presets::buildTextIndex(connection);
         AM_Presets::FolderCacheNode().saveDirectoryCache(connection, false);
     }
@@ -118,6 +111,7 @@ struct DatabaseSeamsRig final : AM_Presets::DatabaseConnections,
     std::atomic<AM_Presets::DatabaseState> state{AM_Presets::DatabaseState::ready};
     std::atomic<std::int64_t> highestRemovedID{0};
     std::mutex scanMutex;
+    std::atomic<bool> scanRunning{false};
     AM_Presets::DatabaseGlobals globals;
     AM_Presets::DatabaseClock clock;
 
@@ -125,16 +119,16 @@ struct DatabaseSeamsRig final : AM_Presets::DatabaseConnections,
                                                .lockHeld = lockHeld,
                                                .state = state,
                                                .rows = rows,
-                                               .scanner = scanner,
+                                               .singleFile = singleFile,
                                                .notices = *this,
                                                .folders = *this}};
     AM_Presets::DatabaseRows rows{{.connection = connection,
                                    .roots = roots,
                                    .catalogue = catalogue,
                                    .lockHeld = lockHeld,
-                                   .highestRemovedID = highestRemovedID,
                                    .globals = globals,
-                                   .scanner = scanner,
+                                   .singleFile = singleFile,
+                                   .scanRunning = scanRunning,
                                    .connections = *this,
                                    .notices = *this,
                                    .folders = *this}};
@@ -156,19 +150,23 @@ struct DatabaseSeamsRig final : AM_Presets::DatabaseConnections,
                                          .writeTurns = writeTurns,
                                          .globals = globals,
                                          .rows = rows,
-                                         .scanner = scanner,
+                                         .singleFile = singleFile,
                                          .highestRemovedID = highestRemovedID}};
-    AM_Presets::DatabaseScan scanner{{.connection = connection,
-                                      .roots = roots,
+    AM_Presets::SingleFileIndex singleFile{{.connection = connection,
+                                            .scanRunning = scanRunning,
+                                            .lockHeld = lockHeld,
+                                            .highestRemovedID = highestRemovedID,
+                                            .globals = globals,
+                                            .connections = *this,
+                                            .headerReader = headerReader}};
+    AM_Presets::DatabaseScan scanner{{.roots = roots,
                                       .scanMutex = scanMutex,
                                       .state = state,
-                                      .lockHeld = lockHeld,
-                                      .highestRemovedID = highestRemovedID,
+                                      .running = scanRunning,
                                       .globals = globals,
                                       .connections = *this,
                                       .folders = *this,
                                       .headerReader = headerReader,
-                                      .rows = rows,
                                       .favourites = favourites,
                                       .incremental = incremental,
                                       .recovery = recovery,

@@ -20,6 +20,7 @@
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolder.h"
+#include "presets/library/PresetListDatabase.h"
 #include "presets/library/RecordingListOwner.h"
 #include "support/ScanPatience.h"
 #include "support/TempHome.h"
