@@ -22,6 +22,7 @@
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/library/AM_PresetFileOperations.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -481,10 +482,10 @@ void BM_MoveAFolderOfAThousandPresets(benchmark::State& state) {
     while (database->getImpl().isScanRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (auto _ : state) {
-        const auto there =
-            AM_PresetFileOperations::moveFolder(*database, presets / "Set", presets / "Other" / "Set");
-        const auto back =
-            AM_PresetFileOperations::moveFolder(*database, presets / "Other" / "Set", presets / "Set");
+        const auto there = AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database),
+                                                               presets / "Set", presets / "Other" / "Set");
+        const auto back = AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database),
+                                                              presets / "Other" / "Set", presets / "Set");
         if (there != AM_PresetFileOperations::Result::done || back != AM_PresetFileOperations::Result::done)
             state.SkipWithError("a move failed");
     }

@@ -102,6 +102,19 @@ RootFolder DatabaseRows::rootOfFile(const std::filesystem::path& file) const {
     return found;
 }
 
+std::pair<std::int64_t, bool> DatabaseRows::reloadPreset(std::int64_t presetID,
+                                                         const std::filesystem::path& file) {
+    deletePreset(presetID, true);
+    return addPresetFile(file, presetID);
+}
+
+void DatabaseRows::addPresetFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file(error)) addPresetFile(it->path());
+}
+
 std::pair<std::int64_t, bool> DatabaseRows::addPresetFile(const std::filesystem::path& file,
                                                           std::optional<std::int64_t> presetID) {
     if (!isNotAppleDoubleFile(file)) return {0, false};

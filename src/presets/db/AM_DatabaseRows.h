@@ -65,6 +65,10 @@ public:
     // [GUI thread] While no scan runs.
     std::vector<std::pair<std::int64_t, bool>>
     addPresetFiles(const std::vector<std::filesystem::path>& files);
+    // Indexes `file` anew under the preset's ID: its rows go, its marks stay. [GUI thread]
+    std::pair<std::int64_t, bool> reloadPreset(std::int64_t presetID, const std::filesystem::path& file);
+    // Indexes every regular file at or below `folder` as addPresetFile does. [GUI thread]
+    void addPresetFolder(const std::filesystem::path& folder);
     // Deletes the rows of the presets (with their marks unless `keepMarks`) in one transaction; false, with
     // nothing deleted, when it failed.
     bool deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks);

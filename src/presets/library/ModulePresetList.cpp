@@ -290,17 +290,6 @@ bool ModulePresetList::isDatabaseReady() const {
     return database && databaseView().state() == AM_Presets::DatabaseState::ready;
 }
 
-void ModulePresetList::rewriteFolderPaths(const std::function<void(std::string&)>& rewrite) {
-    rewrite(currentFolderPath);
-    rewrite(displayFolderPath);
-    rewrite(currentPresetFolderPath);
-}
-
-void ModulePresetList::followCurrentPreset(const std::string& newName, const std::string& folderPath) {
-    currentPresetName = newName;
-    if (!folderPath.empty()) currentPresetFolderPath = folderPath;
-}
-
 bool ModulePresetList::isDatabaseUsable() const {
     if (!database) return false;
     const AM_Presets::DatabaseState state = databaseView().state();
@@ -427,18 +416,6 @@ void ModulePresetList::onPresetsChanged() {
     requestRefresh();
     notifyBrowser(AM_PresetListMessage::kPresetsChanged, 0);
     countState = 1;
-}
-
-void ModulePresetList::setCurrentPresetIdOnly(std::optional<int64_t> presetId) {
-    currentPresetId = presetId;
-}
-
-void ModulePresetList::setCurrentPresetNameOnly(const std::string& presetName) {
-    currentPresetName = presetName;
-}
-
-std::vector<PresetListItem>& ModulePresetList::listedPresets() {
-    return presets;
 }
 
 void ModulePresetList::onFoldersChanged() {

@@ -112,6 +112,10 @@ std::shared_ptr<const FolderCacheNode> DatabaseView::publishedFolders() const {
     return impl.publishedFolders();
 }
 
+bool DatabaseView::isCachedFolder(const std::filesystem::path& path) const {
+    return impl.isCachedFolder(path);
+}
+
 void DatabaseView::bumpChangeCounter() const {
     impl.bumpChangeCounter();
 }

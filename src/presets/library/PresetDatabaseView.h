@@ -112,6 +112,8 @@ public:
     bool recreateFolderCache() const;
     // The published folder tree; null until it is first built or read. It never changes. [any thread]
     std::shared_ptr<const FolderCacheNode> publishedFolders() const;
+    // Whether a folder of the live folder tree has this file-system path. [any thread]
+    bool isCachedFolder(const std::filesystem::path& path) const;
     // Raises the change counter ("dbcc") after a write the other objects of the file are to follow.
     // [GUI thread]
     void bumpChangeCounter() const;
