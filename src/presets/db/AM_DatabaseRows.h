@@ -96,6 +96,8 @@ public:
     std::vector<std::string> queryStrings(const std::string& sql);
     // Column 0 of the first row; 0 without a row or for NULL. Throws the SQLite exception.
     std::int64_t queryInt64(const std::string& sql);
+    // The same with the texts bound to ?1.. (an empty text as '', never NULL).
+    std::int64_t queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts);
     // Presets of a listing statement (columns presetID, name, path, format, tagID), sorted by
     // `comparator` when given; the texts are bound to ?1.. in order. Throw the SQLite exception.
     std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {});

@@ -72,7 +72,7 @@ ModulePresetList::~ModulePresetList() {
     handOverArchiveDrop();
     archiveDrop.reset();
     if (owner != nullptr) owner->removeTimerClient(this);
-    if (database) database->removeUpdatesDelegate(*this);
+    if (database) databaseView().removeUpdatesDelegate(*this);
     if (library) library->remove(*this);
     // The listed items point into the tree: they go first.
     presets.clear();
@@ -305,10 +305,10 @@ void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> atta
         if (library) library->add(*this);
     }
     if (database == attached) return;
-    if (database) database->removeUpdatesDelegate(*this);
+    if (database) databaseView().removeUpdatesDelegate(*this);
     database = std::move(attached);
     databaseState = -1;
-    if (database) database->addUpdatesDelegate(*this);
+    if (database) databaseView().addUpdatesDelegate(*this);
 }
 
 void ModulePresetList::tellLibrary(const std::function<void(PresetLibraryNotifier::Listener&)>& hear) {

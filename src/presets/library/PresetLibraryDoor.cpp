@@ -1,7 +1,9 @@
 #include "presets/library/PresetLibraryDoor.h"
 
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetListDatabase.h"
 
 namespace {
@@ -19,11 +21,11 @@ AM_Presets::SearchHistory* PresetLibraryDoor::searchHistory() const {
 }
 
 std::optional<AM_Presets::PresetEntry> PresetLibraryDoor::presetInfo(std::int64_t presetID) const {
-    return list.getDatabase()->getPresetInfo(presetID);
+    return list.databaseView().rows().getPresetInfo(presetID);
 }
 
 AM_Presets::PresetMeta PresetLibraryDoor::presetMeta(std::int64_t presetID) const {
-    return list.getDatabase()->getPresetMeta(presetID);
+    return list.databaseView().rows().getPresetMeta(presetID);
 }
 
 bool PresetLibraryDoor::isMarkTag(std::int64_t tag) {

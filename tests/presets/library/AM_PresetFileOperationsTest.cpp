@@ -119,7 +119,7 @@ TEST(AM_PresetFileOperations, AMoveToAnotherVolumeCopiesThenRemoves) {
     if (error) GTEST_SKIP() << "no second volume";
     rig.writePreset("Pads/A.h2p", "Bank:\n'A'\n");
     auto database = rig.make();
-    database->addRootFolder("Local", other);
+    database->getImpl().addRootFolder("Local", other);
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     const std::int64_t id = std::stoll(rig.sqlite("SELECT presetID FROM presets WHERE name='A';"));
@@ -153,7 +153,7 @@ TEST(AM_PresetFileOperations, AFolderMovedToAnotherVolumeKeepsLinksAndAFailedMov
     fs::create_directory_symlink(rig.presets / "Outside", rig.presets / "Pads" / "outside");
     fs::create_symlink(rig.presets / "gone.h2p", rig.presets / "Pads" / "dangling.h2p");
     auto database = rig.make();
-    database->addRootFolder("Local", other);
+    database->getImpl().addRootFolder("Local", other);
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     database->getImpl().onTimer();
