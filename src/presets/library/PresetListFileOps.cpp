@@ -10,6 +10,7 @@
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "presets/db/AM_DatabaseRows.h"
 #include "presets/library/AM_PresetFileOperations.h"
+#include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"

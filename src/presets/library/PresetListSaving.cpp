@@ -23,6 +23,7 @@
 #include "presets/db/AM_TagCatalogue.h"
 #include "presets/db/NKS_PresetConverter.h"
 #include "presets/files/AM_PresetTypes.h"
+#include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetDatabaseView.h"
