@@ -1,5 +1,6 @@
 // The list as its parts see it: each part's List interface answered by the list's own calls and members.
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 
 AM_PresetListOwner* ModulePresetList::Parts::getOwner() const {
     return list.getOwner();

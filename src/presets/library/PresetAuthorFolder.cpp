@@ -19,7 +19,6 @@
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetDatabaseView.h"
-#include "presets/library/PresetListDatabase.h"
 #include "presets/library/PresetMetaDataFolder.h"
 #include "presets/library/VirtualFolderSupport.h"
 

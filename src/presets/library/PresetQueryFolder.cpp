@@ -7,7 +7,6 @@
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetDatabaseView.h"
-#include "presets/library/PresetListDatabase.h"
 
 namespace {
 
