@@ -22,6 +22,7 @@ class Database;
 class DatabaseFavourites;
 class DatabaseImpl;
 class DatabaseRows;
+class DatabaseUpdatesDelegate;
 class SavedSearches;
 class SearchHistory;
 struct FolderCacheNode;
