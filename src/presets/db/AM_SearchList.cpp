@@ -107,7 +107,8 @@ void SearchList::load() {
     }
     const auto newest = std::max_element(
         entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a->created < b->created; });
-    if (entries.empty() || !removeDuplicatesOf((*newest)->ID)) tellSearchesChanged();
+    if (!entries.empty() && dropDuplicatesOf((*newest)->ID)) database.bumpChangeCounter();
+    tellSearchesChanged();
 }
 
 std::int64_t SearchList::getFreeID() const {
@@ -129,13 +130,19 @@ SearchItemPtr SearchList::findItem(std::int64_t ID) const {
     return found != entries.end() ? *found : nullptr;
 }
 
-SearchItemPtr SearchList::addItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
-                                  const std::vector<std::int64_t>& groupFilters,
-                                  const std::optional<std::string>& name) {
+SearchItemPtr SearchList::makeItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
+                                   const std::vector<std::int64_t>& groupFilters) const {
     auto item = std::make_shared<SearchItem>();
     item->ID = getFreeID();
     item->created = static_cast<std::int64_t>(std::time(nullptr));
     item->setUserInput(userInput, includedTags, groupFilters, database.tagCatalogue());
+    return item;
+}
+
+SearchItemPtr SearchList::addItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
+                                  const std::vector<std::int64_t>& groupFilters,
+                                  const std::optional<std::string>& name) {
+    SearchItemPtr item = makeItem(userInput, includedTags, groupFilters);
     if (name) item->name = *name;
     return insertItem(item) ? item : nullptr;
 }
@@ -156,21 +163,14 @@ bool SearchList::insertItem(const SearchItemPtr& item) {
     // In front: among items of the same second the newest comes first.
     entries.insert(entries.begin(), item);
     // A search run again replaces its older entry instead of standing twice in the history; neither it
-    // nor an empty search pushes another search out.
-    removeDuplicatesOf(item->ID);
+    // nor an empty search pushes another search out. One notice tells the whole change.
+    dropDuplicatesOf(item->ID);
     removeEmptyItems(item->ID);
     trimToMaximum();
     sortItems();
     tellSearchesChanged();
     database.bumpChangeCounter();
     return true;
-}
-
-void SearchList::modifyItem(const SearchItemPtr& item, const std::string& userInput,
-                            const std::vector<std::int64_t>& includedTags,
-                            const std::vector<std::int64_t>& groupFilters) {
-    item->setUserInput(userInput, includedTags, groupFilters, database.tagCatalogue());
-    updateItem(item);
 }
 
 bool SearchList::updateItem(const SearchItemPtr& item) {
@@ -194,17 +194,24 @@ bool SearchList::updateItem(const SearchItemPtr& item) {
 }
 
 void SearchList::removeItem(std::int64_t ID) {
+    if (!eraseItem(ID)) return;
+    database.bumpChangeCounter();
+    tellSearchesChanged();
+}
+
+bool SearchList::eraseItem(std::int64_t ID) {
     const auto found =
         std::find_if(entries.begin(), entries.end(), [ID](const auto& item) { return item->ID == ID; });
-    if (found == entries.end()) return;
+    if (found == entries.end()) return false;
     try {
         AM_Sqlite::execute(database.writeConnection(),
                            "DELETE FROM " + getTableName() + " WHERE ID=" + std::to_string(ID) + ";");
     } catch (const AM_Sqlite::sqlite_exception& e) {
         std::fprintf(stderr, "error:%s\n", e.what());
-        return;
+        return false;
     }
     entries.erase(found);
+    return true;
 }
 
 void SearchList::clear() {
@@ -238,6 +245,8 @@ bool SearchList::renameItem(const SearchItemPtr& item, const std::string& newNam
     }
     item->name = newName;
     sortItems();
+    database.bumpChangeCounter();
+    tellSearchesChanged();
     return true;
 }
 
@@ -248,6 +257,13 @@ void SearchList::tellSearchesChanged() {
 // ---- SearchHistory
 
 bool SearchHistory::removeDuplicatesOf(std::int64_t ID) {
+    if (!dropDuplicatesOf(ID)) return false;
+    database.bumpChangeCounter();
+    tellSearchesChanged();
+    return true;
+}
+
+bool SearchHistory::dropDuplicatesOf(std::int64_t ID) {
     const SearchItemPtr item = findItem(ID);
     if (!item) return false;
     std::vector<std::int64_t> duplicates;
@@ -256,9 +272,7 @@ bool SearchHistory::removeDuplicatesOf(std::int64_t ID) {
             duplicates.push_back(other->ID);
     if (duplicates.empty()) return false;
     for (auto at = duplicates.rbegin(); at != duplicates.rend(); ++at)
-        removeItem(*at);
-    database.bumpChangeCounter();
-    tellSearchesChanged();
+        eraseItem(*at);
     return true;
 }
 
@@ -273,7 +287,7 @@ void SearchHistory::trimToMaximum() {
     SearchItemPtr oldest = entries.front();
     for (const auto& item : entries)
         if (item->created <= oldest->created) oldest = item;
-    removeItem(oldest->ID);
+    eraseItem(oldest->ID);
 }
 
 void SearchHistory::removeEmptyItems(std::int64_t keepID) {
@@ -281,7 +295,7 @@ void SearchHistory::removeEmptyItems(std::int64_t keepID) {
     for (const auto& item : entries)
         if (item->ID != keepID && item->isEmpty()) empty.push_back(item->ID);
     for (const std::int64_t ID : empty)
-        removeItem(ID);
+        eraseItem(ID);
 }
 
 // ---- SavedSearches
