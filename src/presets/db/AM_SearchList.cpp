@@ -130,7 +130,8 @@ SearchItemPtr SearchList::findItem(std::int64_t ID) const {
     return found != entries.end() ? *found : nullptr;
 }
 
-SearchItemPtr SearchList::makeItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
+SearchItemPtr SearchList::makeItem(const std::string& userInput,
+                                   const std::vector<std::int64_t>& includedTags,
                                    const std::vector<std::int64_t>& groupFilters) const {
     auto item = std::make_shared<SearchItem>();
     item->ID = getFreeID();

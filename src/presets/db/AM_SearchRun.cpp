@@ -16,7 +16,8 @@ namespace {
 SearchItemPtr keepInHistory(SearchHistory& history, const AM_Tags::Description& catalogue,
                             const SearchRequest& request) {
     if (request.changed == nullptr) {
-        SearchItemPtr item = history.makeItem(request.text.value_or(std::string()), request.tags, request.groups);
+        SearchItemPtr item =
+            history.makeItem(request.text.value_or(std::string()), request.tags, request.groups);
         item->searchPath = request.path;
         return history.insertItem(item) ? item : nullptr;
     }
@@ -50,8 +51,8 @@ SearchResult runSearch(Database& database, const SearchRequest& request) {
     result.measure = query.measured;
     DatabaseRows& rows = impl.presetRows();
     try {
-        result.count = static_cast<int>(rows.queryInt64(
-            query.buildCountSql(impl.tagCatalogue(), request.scopeTag, request.scopeFolder, request.showJunk)));
+        result.count = static_cast<int>(rows.queryInt64(query.buildCountSql(
+            impl.tagCatalogue(), request.scopeTag, request.scopeFolder, request.showJunk)));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("PresetSearch getPresetCount error:%s", e.what());
     }

@@ -11,13 +11,18 @@ namespace {
 
 constexpr int kReadyState = static_cast<int>(AM_Presets::DatabaseState::ready);
 
+AM_Presets::SearchHistory* historyOf(ModulePresetList& list) {
+    return list.hasDatabase() ? list.databaseView().searchHistory() : nullptr;
+}
+
 } // namespace
 
 const AM_Tags::Description* PresetLibraryDoor::tagCatalogue() const {
     return list.hasDatabase() ? &list.databaseView().tagCatalogue() : nullptr;
 }
 
-AM_Presets::SearchItemPtr PresetLibraryDoor::search(const std::string& text, const std::vector<std::int64_t>& tags,
+AM_Presets::SearchItemPtr PresetLibraryDoor::search(const std::string& text,
+                                                    const std::vector<std::int64_t>& tags,
                                                     const std::vector<std::int64_t>& groups,
                                                     const std::optional<std::string>& path,
                                                     const AM_Presets::SearchItemPtr& changed) const {
@@ -60,13 +65,12 @@ AM_Presets::SearchItemPtr PresetLibraryDoor::searchShownBy(const PresetFolder* f
 }
 
 AM_Presets::SearchItemPtr PresetLibraryDoor::findSearch(std::int64_t ID) const {
-    const AM_Presets::SearchHistory* history = list.hasDatabase() ? list.databaseView().searchHistory() : nullptr;
+    const AM_Presets::SearchHistory* history = historyOf(list);
     return history != nullptr ? history->findItem(ID) : nullptr;
 }
 
 void PresetLibraryDoor::dropRepeatsOf(const AM_Presets::SearchItem& item) const {
-    if (AM_Presets::SearchHistory* history = list.hasDatabase() ? list.databaseView().searchHistory() : nullptr)
-        history->removeDuplicatesOf(item.ID);
+    if (AM_Presets::SearchHistory* history = historyOf(list)) history->removeDuplicatesOf(item.ID);
 }
 
 std::optional<AM_Presets::PresetEntry> PresetLibraryDoor::presetInfo(std::int64_t presetID) const {
