@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "presets/db/AM_PresetEntry.h"
-#include "presets/db/AM_SearchItem.h"
 #include "presets/files/AM_PresetMeta.h"
 
 namespace AM_Tags {
@@ -16,7 +15,10 @@ class Description;
 
 namespace AM_Presets {
 class Database;
+struct SearchItem;
 struct SearchRequest;
+// As AM_SearchItem.h declares it: the door names a search without the query code behind it.
+using SearchItemPtr = std::shared_ptr<SearchItem>;
 } // namespace AM_Presets
 
 class ModulePresetList;
