@@ -12,8 +12,7 @@
 
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_DatabaseGlobals.h"
 
 namespace AM_Presets {
 namespace {
@@ -69,13 +68,13 @@ bool SearchItem::isEmpty() const {
 // ---- SearchList
 
 bool SearchList::tableExists() const {
-    return AM_Presets::tableExists(database.writeConnection(), getTableName(), "table");
+    return AM_Presets::tableExists(uses.connection, getTableName(), "table");
 }
 
 void SearchList::createTable() {
     try {
         AM_Sqlite::execute(
-            database.writeConnection(),
+            uses.connection,
             "CREATE TABLE " + getTableName() +
                 "(ID INTEGER PRIMARY KEY NOT NULL,created INT NOT NULL,name TEXT,searchString "
                 "TEXT,searchPath TEXT,tagsIncluded TEXT,tagsExcluded TEXT,allInGroup TEXT,userInput "
@@ -89,7 +88,7 @@ void SearchList::load() {
     entries.clear();
     try {
         AM_Sqlite::Statement rows(
-            database.writeConnection(),
+            uses.connection,
             "SELECT ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, "
             "allInGroup, userInput FROM " +
                 getTableName() + " ORDER BY " + getSortOrder() + ";");
@@ -107,7 +106,7 @@ void SearchList::load() {
     }
     const auto newest = std::max_element(
         entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a->created < b->created; });
-    if (!entries.empty() && dropDuplicatesOf((*newest)->ID)) database.bumpChangeCounter();
+    if (!entries.empty() && dropDuplicatesOf((*newest)->ID)) bumpChangeCounter();
     tellSearchesChanged();
 }
 
@@ -136,7 +135,7 @@ SearchItemPtr SearchList::makeItem(const std::string& userInput,
     auto item = std::make_shared<SearchItem>();
     item->ID = getFreeID();
     item->created = static_cast<std::int64_t>(std::time(nullptr));
-    item->setUserInput(userInput, includedTags, groupFilters, database.tagCatalogue());
+    item->setUserInput(userInput, includedTags, groupFilters, uses.catalogue);
     return item;
 }
 
@@ -151,10 +150,9 @@ SearchItemPtr SearchList::addItem(const std::string& userInput, const std::vecto
 bool SearchList::insertItem(const SearchItemPtr& item) {
     try {
         AM_Sqlite::Statement insert(
-            database.writeConnection(),
-            "INSERT INTO " + getTableName() +
-                "(ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, "
-                "allInGroup, userInput) VALUES(?,?,?,?,?,?,?,?,?);");
+            uses.connection, "INSERT INTO " + getTableName() +
+                                 "(ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, "
+                                 "allInGroup, userInput) VALUES(?,?,?,?,?,?,?,?,?);");
         bindItem(insert, *item);
         if (insert.step() != SQLITE_DONE) throw AM_Sqlite::sqlite_exception("no row written");
     } catch (const AM_Sqlite::sqlite_exception&) {
@@ -170,7 +168,7 @@ bool SearchList::insertItem(const SearchItemPtr& item) {
     trimToMaximum();
     sortItems();
     tellSearchesChanged();
-    database.bumpChangeCounter();
+    bumpChangeCounter();
     return true;
 }
 
@@ -178,25 +176,24 @@ bool SearchList::updateItem(const SearchItemPtr& item) {
     bool done = false;
     try {
         AM_Sqlite::Statement update(
-            database.writeConnection(),
-            "UPDATE " + getTableName() +
-                " SET  created = ?2, name = ?3, searchString = ?4, searchPath = ?5, "
-                "tagsIncluded = ?6, tagsExcluded = ?7, allInGroup = ?8, userInput = ?9 "
-                "WHERE ID = ?1;");
+            uses.connection, "UPDATE " + getTableName() +
+                                 " SET  created = ?2, name = ?3, searchString = ?4, searchPath = ?5, "
+                                 "tagsIncluded = ?6, tagsExcluded = ?7, allInGroup = ?8, userInput = ?9 "
+                                 "WHERE ID = ?1;");
         bindItem(update, *item);
         done = update.step() == SQLITE_DONE;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         std::fprintf(stderr, "error:%s\n", e.what());
     }
     sortItems();
-    database.bumpChangeCounter();
-    database.notifySearchItemsChanged();
+    bumpChangeCounter();
+    uses.notices.notifySearchItemsChanged();
     return done;
 }
 
 void SearchList::removeItem(std::int64_t ID) {
     if (!eraseItem(ID)) return;
-    database.bumpChangeCounter();
+    bumpChangeCounter();
     tellSearchesChanged();
 }
 
@@ -205,7 +202,7 @@ bool SearchList::eraseItem(std::int64_t ID) {
         std::find_if(entries.begin(), entries.end(), [ID](const auto& item) { return item->ID == ID; });
     if (found == entries.end()) return false;
     try {
-        AM_Sqlite::execute(database.writeConnection(),
+        AM_Sqlite::execute(uses.connection,
                            "DELETE FROM " + getTableName() + " WHERE ID=" + std::to_string(ID) + ";");
     } catch (const AM_Sqlite::sqlite_exception& e) {
         std::fprintf(stderr, "error:%s\n", e.what());
@@ -217,7 +214,7 @@ bool SearchList::eraseItem(std::int64_t ID) {
 
 void SearchList::clear() {
     try {
-        AM_Sqlite::execute(database.writeConnection(), "DELETE FROM " + getTableName() + ";");
+        AM_Sqlite::execute(uses.connection, "DELETE FROM " + getTableName() + ";");
     } catch (const AM_Sqlite::sqlite_exception& e) {
         std::fprintf(stderr, "sqlite error:%s\n", e.what());
         return;
@@ -235,7 +232,7 @@ bool SearchList::performSpecialEntry(const std::string& text) {
 bool SearchList::renameItem(const SearchItemPtr& item, const std::string& newName) {
     if (!AM_STD::isLegalFileName(newName)) return false;
     try {
-        AM_Sqlite::Statement update(database.writeConnection(),
+        AM_Sqlite::Statement update(uses.connection,
                                     "UPDATE " + getTableName() + " SET name = ? WHERE ID = ?;");
         update.bindText(1, newName);
         update.bindInt64(2, item->ID);
@@ -246,20 +243,24 @@ bool SearchList::renameItem(const SearchItemPtr& item, const std::string& newNam
     }
     item->name = newName;
     sortItems();
-    database.bumpChangeCounter();
+    bumpChangeCounter();
     tellSearchesChanged();
     return true;
 }
 
+void SearchList::bumpChangeCounter() {
+    uses.globals.bumpChangeCounter(uses.connection);
+}
+
 void SearchList::tellSearchesChanged() {
-    database.notifySearchesChanged();
+    uses.notices.notifySearchesChanged();
 }
 
 // ---- SearchHistory
 
 bool SearchHistory::removeDuplicatesOf(std::int64_t ID) {
     if (!dropDuplicatesOf(ID)) return false;
-    database.bumpChangeCounter();
+    bumpChangeCounter();
     tellSearchesChanged();
     return true;
 }

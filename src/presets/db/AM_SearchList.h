@@ -18,13 +18,34 @@
 // Threads: every operation runs on the GUI thread, through the database's connection.
 namespace AM_Presets {
 
-class DatabaseImpl;
+class DatabaseGlobals;
+
+// How a search list tells the lists of the database (every delegate) that it changed. [GUI thread]
+class SearchNotices {
+public:
+    // The searches of a list came or went, or one was renamed.
+    virtual void notifySearchesChanged() = 0;
+    // A search's fields changed in place.
+    virtual void notifySearchItemsChanged() = 0;
+
+protected:
+    ~SearchNotices() = default;
+};
 
 class SearchList {
 public:
+    // What a list shares with the database object that holds it.
+    struct Collaborators {
+        // The object's write connection (replaced in place when a damaged file is set aside).
+        const AM_Sqlite::Connection& connection;
+        const AM_Tags::Description& catalogue; // the tags a typed search names
+        DatabaseGlobals& globals;              // "dbcc" raised after a change
+        SearchNotices& notices;                // the lists of the database told of a change
+    };
+
     // `maximumItems` 0 keeps any number. The table is not touched until load or createTable.
-    SearchList(DatabaseImpl& database, std::size_t maximumItems)
-        : database(database), maximumItems(maximumItems) {}
+    SearchList(const Collaborators& uses, std::size_t maximumItems)
+        : uses(uses), maximumItems(maximumItems) {}
     virtual ~SearchList() = default;
     SearchList(const SearchList&) = delete;
     SearchList& operator=(const SearchList&) = delete;
@@ -77,10 +98,11 @@ protected:
     virtual void trimToMaximum() {}
     virtual void removeEmptyItems(std::int64_t) {}
     void tellSearchesChanged();
+    void bumpChangeCounter();
     // removeItem without telling anyone: the history's rules, whose caller tells the whole change.
     bool eraseItem(std::int64_t ID);
 
-    DatabaseImpl& database;
+    Collaborators uses;
     std::size_t maximumItems;
     std::vector<SearchItemPtr> entries;
 };
@@ -88,7 +110,7 @@ protected:
 class SearchHistory final : public SearchList {
 public:
     static constexpr std::size_t kMaximumItems = 10;
-    explicit SearchHistory(DatabaseImpl& database) : SearchList(database, kMaximumItems) {}
+    explicit SearchHistory(const Collaborators& uses) : SearchList(uses, kMaximumItems) {}
 
     std::string getDisplayName() const override { return "Search History"; }
     std::vector<std::string> getSpecialEntries() const override { return {"Clear"}; }
@@ -108,7 +130,7 @@ protected:
 
 class SavedSearches final : public SearchList {
 public:
-    explicit SavedSearches(DatabaseImpl& database) : SearchList(database, 0) {}
+    explicit SavedSearches(const Collaborators& uses) : SearchList(uses, 0) {}
 
     std::string getDisplayName() const override { return "Saved Searches"; }
     std::vector<std::string> getSpecialEntries() const override { return {}; }
