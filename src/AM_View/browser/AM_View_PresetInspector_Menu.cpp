@@ -15,6 +15,7 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/browser/AM_View_PresetInspector.h"
 #include "AM_View/browser/AM_View_TagFilter.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetLibraryDoor.h"
