@@ -18,7 +18,9 @@
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetLibraryNotifier.h"
 #include "presets/library/PresetListDatabase.h"
 #include "presets/library/PresetSearchFolder.h"
 #include "support/SharedEditorSuite.h"
@@ -37,8 +39,9 @@ std::vector<std::string> presetsWithDigit(char digit, bool nine) {
     return names;
 }
 
-// Another list of the library: the names of what it is told, in order.
-struct ListeningList : AM_Presets::DatabaseUpdatesDelegate {
+// Another list of the library: the names of what it is told, in order, by the database and by the library's
+// lists.
+struct ListeningList : AM_Presets::DatabaseUpdatesDelegate, PresetLibraryNotifier::Listener {
     void databaseStateChanged(AM_Presets::Database&, int, int) override { heard.emplace_back("state"); }
     void presetsChanged(AM_Presets::Database&) override { heard.emplace_back("presets"); }
     void foldersChanged(AM_Presets::Database&) override { heard.emplace_back("folders"); }
@@ -52,6 +55,11 @@ struct ListeningList : AM_Presets::DatabaseUpdatesDelegate {
     void presetRowsChanged(AM_Presets::Database&, const std::vector<int64_t>&) override {
         heard.emplace_back("rows");
     }
+    void libraryPresetsChanged() override { heard.emplace_back("library presets"); }
+    void libraryFoldersChanged() override { heard.emplace_back("library folders"); }
+    void libraryFolderCacheChanged(bool) override { heard.emplace_back("library folderCache"); }
+    void libraryTagsChanged() override { heard.emplace_back("library tags"); }
+    void libraryPresetFieldChanged(int) override { heard.emplace_back("library field"); }
     std::vector<std::string> take() { return std::exchange(heard, {}); }
     std::vector<std::string> heard;
 };
@@ -131,8 +139,11 @@ TEST_F(PresetBrowserSearch, TypingMakesASearchChangesItInPlaceAndLeavesAStoredOn
 
 TEST_F(PresetBrowserSearch, AnotherListOfTheLibraryHearsOfEachSearchOnce) {
     AM_Presets::DatabaseImpl& database = list->getDatabase()->getImpl();
+    const std::shared_ptr<PresetLibraryNotifier> library =
+        AM_PresetManager::getInstance().notifierOf(*list->getDatabase());
     ListeningList other;
     database.addUpdatesDelegate(other);
+    library->add(other);
     other.take(); // the state a new list is told at once
     using Heard = std::vector<std::string>;
     const Heard newSearch{"searches"};
@@ -153,6 +164,7 @@ TEST_F(PresetBrowserSearch, AnotherListOfTheLibraryHearsOfEachSearchOnce) {
         EXPECT_EQ(shownSearch(), browser->getCurrentSearch().get()) << step.what;
     }
     EXPECT_EQ(listed(), presetsWithDigit('2', true)) << "the result is listed all the same";
+    library->remove(other);
     database.removeUpdatesDelegate(other);
 }
 
