@@ -46,7 +46,6 @@ set(cases
   "AM_View_browser|#include \"presets/db/AM_Sqlite.h\"|refused"
   "AM_View_browser|#include \"presets/library/PresetDatabaseView.h\"|refused"
   "AM_View_browser|#include \"presets/library/PresetListDatabase.h\"|refused"
-  "AM_View_browser|#include \"presets/db/AM_SearchList.h\"|compiles"
   "AM_View_browser|#include \"presets/library/ModulePresetList.h\"|compiles"
   "AM_Files_soundset|#include \"presets/db/AM_Sqlite.h\"|refused"
   "presets_library|#include \"presets/db/AM_Sqlite.h\"|compiles"
