@@ -124,10 +124,6 @@ void DatabaseView::tellDetached() const {
     impl.notifyDetached();
 }
 
-void DatabaseView::notifySearchesChanged() const {
-    impl.notifySearchesChanged();
-}
-
 SavedSearches* DatabaseView::savedSearches() const {
     return impl.savedSearches();
 }
