@@ -121,16 +121,22 @@ wendelgram_layer(presets/db                       USES presets/files            
                                                           AM_DatabaseSchema.h AM_DatabaseServices.h
                                                           AM_ScanHandOff.h AM_ScanRowWriter.h AM_ScanStaging.h
                                                           AM_SingleFileIndex.h AM_Sqlite.h
+                                                          AM_SearchList.h
+                                                          AM_SearchRun.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
 # install task's door to the preset database, which the archive receiver brackets an install with.
 wendelgram_layer(AM_Files/soundset                USES AM_Files/archive presets/db AudioModulesFrame/engine)
 # The tuning list reads tuning files into tables with the reusable objects' tuning helpers.
+# The view onto the database and the folders that query it are the library's own: the editor asks the door.
 wendelgram_layer(presets/library                  USES AudioModulesFrame/base presets/db AudioModulesFrame/prefs
                                                        ObjectLibrary
                                                        AM_Files/archive
                                                   PRIVATE PresetDatabaseView.h
-                                                          PresetListDatabase.h)
+                                                          PresetListDatabase.h
+                                                          PresetQueryFolder.h
+                                                          PresetSearchFolder.h
+                                                          PresetTagFolder.h)
 wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
 wendelgram_layer(AM_View                          USES AudioModulesFrame/core)
 # AGG's font engine (a static library) needs AGG's own, so it comes first on the link line. The noise filters

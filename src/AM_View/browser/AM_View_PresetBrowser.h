@@ -11,7 +11,7 @@
 #include "AM_View/Controls/values/buttons/AM_StateButton.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/browser/AM_View_TagFilter.h"
-#include "presets/db/AM_SearchList.h"
+#include "presets/db/AM_SearchItem.h"
 
 class AM_View_Button;
 class AM_View_Label;
@@ -113,7 +113,8 @@ public:
     void textInputChanged(const AM_ViewControl* field, const std::string& text, bool cancelled);
     // The tag filter's selection changed.
     void tagFilterChanged(const std::vector<int64_t>& tags, const std::vector<int64_t>& groups) override;
-    // A folder was shown by the list whose short name is `listShortName` (message 116).
+    // A folder was shown by the list whose short name is `listShortName` (message 116); a folder the
+    // browser's own search shows is its current search already.
     void onFolderShown(const std::string& listShortName);
     // Drops the current search and empties the search field (not while the browser starts a search).
     void clearSearch();
@@ -170,10 +171,8 @@ private:
 
     // The database's searches are usable (ready or scanning).
     static bool canSearch(ModulePresetList& list);
-    AM_Presets::SearchHistory* searchHistory() const;
     // Message 114: the current search left the history.
     void onSearchesChanged(const std::string& listShortName);
-    void showSearchFolder(ModulePresetList& list);
     void setSearchFieldText(const std::string& text);
     // The tag filter shows the current search's tags and opens its category.
     void showSearchInTagFilter(const AM_Presets::SearchItem& item);

@@ -6,11 +6,9 @@
 #include "AM_View/Controls/labels/AM_View_Text.h"
 #include "AM_View/Controls/labels/AM_View_TextField.h"
 #include "AM_View/browser/AM_View_PresetBrowser.h"
-#include "presets/db/AM_SearchList.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetLibraryDoor.h"
-#include "presets/library/PresetSearchFolder.h"
 
 namespace {
 
@@ -26,11 +24,6 @@ bool AM_View_PresetBrowser::canSearch(ModulePresetList& list) {
     return PresetLibraryDoor(list).toldSearchable();
 }
 
-AM_Presets::SearchHistory* AM_View_PresetBrowser::searchHistory() const {
-    ModulePresetList* list = presetList();
-    return list != nullptr ? PresetLibraryDoor(*list).searchHistory() : nullptr;
-}
-
 std::optional<std::string> AM_View_PresetBrowser::makeSearchPath() const {
     ModulePresetList* list = presetList();
     if (list == nullptr || isRootPath(*list, list->getDisplayFolderPath())) return std::nullopt;
@@ -41,30 +34,11 @@ void AM_View_PresetBrowser::startSearch(const std::string& text, const std::vect
                                         const std::vector<int64_t>& groups,
                                         const std::optional<std::string>& path) {
     ModulePresetList* list = presetList();
-    AM_Presets::SearchHistory* history = searchHistory();
-    if (list == nullptr || history == nullptr || !canSearch(*list)) return;
+    if (list == nullptr || !canSearch(*list)) return;
     ++searchStarting;
-    currentSearch = history->addItem(text, tags, groups);
-    if (currentSearch != nullptr && path) {
-        currentSearch->searchPath = *path;
-        history->updateItem(currentSearch);
-    }
+    currentSearch = PresetLibraryDoor(*list).search(text, tags, groups, path, nullptr);
     searchFromFolder = false;
-    if (currentSearch != nullptr) showSearchFolder(*list);
     --searchStarting;
-}
-
-void AM_View_PresetBrowser::showSearchFolder(ModulePresetList& list) {
-    PresetRootFolder* root = list.getRootFolder();
-    if (root == nullptr) return;
-    const AM_Presets::SearchItem* wanted = currentSearch.get();
-    PresetFolder* folder = root->findFolder([wanted](const PresetFolder* candidate) {
-        const auto* item = dynamic_cast<const PresetSearchItemFolder*>(candidate);
-        return item != nullptr && item->getSearchItem().get() == wanted;
-    });
-    // A search that no folder holds (the history could not take it) shows nothing rather than a folder
-    // that is not there.
-    if (folder != nullptr) list.showFolder(folder, true);
 }
 
 void AM_View_PresetBrowser::textInputChanged(const AM_ViewControl* field, const std::string& text,
@@ -84,17 +58,15 @@ void AM_View_PresetBrowser::textInputChanged(const AM_ViewControl* field, const 
     } else if (searchFromFolder) {
         searchFromFolder = false;
         startSearch(text, withTags ? tags : none, withTags ? groups : none, makeSearchPath());
+    } else if (canSearch(*list)) {
+        // A hidden filter leaves the search's tags as they are; without a filter a search has none.
+        const std::vector<int64_t> keptTags = filter != nullptr ? currentSearch->tagsIncluded : none;
+        const std::vector<int64_t> keptGroups = filter != nullptr ? currentSearch->allInGroup : none;
+        ++searchStarting;
+        PresetLibraryDoor(*list).search(text, withTags ? tags : keptTags, withTags ? groups : keptGroups,
+                                        makeSearchPath(), currentSearch);
+        --searchStarting;
     } else {
-        if (AM_Presets::SearchHistory* history = searchHistory(); history != nullptr && canSearch(*list)) {
-            // A hidden filter leaves the search's tags as they are; without a filter a search has none.
-            const std::vector<int64_t> keptTags = filter != nullptr ? currentSearch->tagsIncluded : none;
-            const std::vector<int64_t> keptGroups = filter != nullptr ? currentSearch->allInGroup : none;
-            history->modifyItem(currentSearch, text, withTags ? tags : keptTags,
-                                withTags ? groups : keptGroups);
-            const std::optional<std::string> path = makeSearchPath();
-            currentSearch->searchPath = path.value_or(std::string());
-            history->updateItem(currentSearch);
-        }
         list->reloadCurrentFolder(true);
     }
     updateSearchDisplay();
@@ -115,23 +87,25 @@ void AM_View_PresetBrowser::tagFilterChanged(const std::vector<int64_t>& tags,
         startSearch(currentSearch->userInput, tags, groups, makeSearchPath());
         return;
     }
-    currentSearch->tagsIncluded = tags;
-    currentSearch->allInGroup = groups;
-    AM_Presets::SearchHistory* history = searchHistory();
-    if (history == nullptr || !canSearch(*list)) return;
-    history->updateItem(currentSearch);
-    list->reloadCurrentFolder(true);
+    if (!canSearch(*list)) {
+        currentSearch->tagsIncluded = tags;
+        currentSearch->allInGroup = groups;
+        return;
+    }
+    ++searchStarting;
+    PresetLibraryDoor(*list).retagSearch(currentSearch, tags, groups);
+    --searchStarting;
 }
 
 void AM_View_PresetBrowser::onFolderShown(const std::string& listShortName) {
+    if (searchStarting > 0) return;
     clearSearch();
     ModulePresetList* list = presetList();
     if (list == nullptr || listShortName != list->getShortName()) return;
-    const auto* folder = dynamic_cast<const PresetSearchItemFolder*>(list->getCurrentFolder());
-    if (folder == nullptr || folder->getSearchItem() == currentSearch) return;
-    if (children.tagFilter != nullptr && folder->getSearchItem() != nullptr)
-        showSearchInTagFilter(*folder->getSearchItem());
-    currentSearch = folder->getSearchItem();
+    AM_Presets::SearchItemPtr shown = PresetLibraryDoor::searchShownBy(list->getCurrentFolder());
+    if (shown == nullptr || shown == currentSearch) return;
+    if (children.tagFilter != nullptr) showSearchInTagFilter(*shown);
+    currentSearch = std::move(shown);
     searchFromFolder = true;
     updateSearchDisplay();
 }
@@ -141,16 +115,14 @@ void AM_View_PresetBrowser::onSearchesChanged(const std::string& listShortName) 
     if (currentSearch == nullptr || list == nullptr || listShortName != list->getShortName() ||
         !canSearch(*list))
         return;
-    AM_Presets::SearchHistory* history = searchHistory();
-    if (history != nullptr && history->findItem(currentSearch->ID) == nullptr) clearSearch();
+    if (PresetLibraryDoor(*list).findSearch(currentSearch->ID) == nullptr) clearSearch();
 }
 
 void AM_View_PresetBrowser::clearSearch() {
     if (searchStarting > 0) return;
     ModulePresetList* list = presetList();
     if (currentSearch != nullptr && list != nullptr && canSearch(*list))
-        if (AM_Presets::SearchHistory* history = searchHistory())
-            history->removeDuplicatesOf(currentSearch->ID);
+        PresetLibraryDoor(*list).dropRepeatsOf(*currentSearch);
     currentSearch.reset();
     // Only a current search can have been adopted.
     searchFromFolder = false;

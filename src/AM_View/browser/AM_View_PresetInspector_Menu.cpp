@@ -15,11 +15,10 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/browser/AM_View_PresetInspector.h"
 #include "AM_View/browser/AM_View_TagFilter.h"
-#include "presets/db/AM_SearchList.h"
+#include "presets/db/AM_TagCatalogue.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetLibraryDoor.h"
-#include "presets/library/PresetSearchFolder.h"
 
 namespace {
 
@@ -209,9 +208,8 @@ void AM_View_PresetInspector::createSearchFromTags() {
     ModulePresetList* list = presetList();
     if (list == nullptr || !list->getCurrentPresetId() || !list->isDatabaseUsable()) return;
     const PresetLibraryDoor library(*list);
-    AM_Presets::SearchHistory* history = library.searchHistory();
     const AM_Tags::Description* tags = catalogue();
-    if (history == nullptr || tags == nullptr) return;
+    if (tags == nullptr) return;
     const AM_Presets::PresetMeta meta = library.presetMeta(*list->getCurrentPresetId());
     std::vector<int64_t> all;
     for (const auto& [group, held] : meta.tags)
@@ -227,17 +225,8 @@ void AM_View_PresetInspector::createSearchFromTags() {
         }
     }
     const std::string& display = list->getDisplayFolderPath();
-    AM_Presets::SearchItemPtr item = history->addItem("", all, {});
-    if (item == nullptr) return;
-    item->searchPath = isInspectorRootPath(*list, display) ? std::string() : display + "*";
-    history->updateItem(item);
-    PresetRootFolder* root = list->getRootFolder();
-    PresetFolder* folder =
-        root != nullptr ? root->findFolder([wanted = item.get()](const PresetFolder* candidate) {
-            const auto* search = dynamic_cast<const PresetSearchItemFolder*>(candidate);
-            return search != nullptr && search->getSearchItem().get() == wanted;
-        })
-                        : nullptr;
-    // A search that no folder holds (the history could not list it) shows nothing.
-    if (folder != nullptr) list->showFolder(folder, true);
+    const std::optional<std::string> path =
+        isInspectorRootPath(*list, display) ? std::nullopt : std::optional<std::string>(display + "*");
+    // The browser adopts the search its list shows, as one picked in the tree.
+    library.search("", all, {}, path, nullptr);
 }

@@ -302,12 +302,14 @@ void DatabaseImpl::loadTags(const std::filesystem::path& tagListPath,
 
 void DatabaseImpl::openSearchLists(bool mayWrite) {
     if (history) return;
-    history = std::make_unique<SearchHistory>(*this);
+    const SearchList::Collaborators uses{
+        .connection = connection, .catalogue = catalogue, .globals = globals, .notices = *this};
+    history = std::make_unique<SearchHistory>(uses);
     if (history->tableExists())
         history->load();
     else if (mayWrite)
         history->createTable();
-    saved = std::make_unique<SavedSearches>(*this);
+    saved = std::make_unique<SavedSearches>(uses);
     if (saved->tableExists()) {
         if (mayWrite) saved->installPredefinedSearches(connection);
         saved->load();

@@ -63,7 +63,8 @@ class Database;
 class DatabaseImpl final : private DatabaseConnections,
                            private DatabaseNotices,
                            private DatabaseFolderTrees,
-                           private DatabaseStatementSlots {
+                           private DatabaseStatementSlots,
+                           private SearchNotices {
 public:
     // Opens the connection on `databasePath` (":memory:" for a private in-memory database) with foreign
     // keys off and synchronous EXTRA; open puts the file in the WAL journal mode. Nothing is locked or
@@ -222,8 +223,8 @@ public:
     void notifyDetached();
     DatabaseState getLastBroadcastState() const { return lastBroadcastState; }
     // searchesChanged / searchItemsChanged on every delegate in list order. [GUI thread]
-    void notifySearchesChanged();
-    void notifySearchItemsChanged();
+    void notifySearchesChanged() override;
+    void notifySearchItemsChanged() override;
 
     // The search lists, made by open; null before. [GUI thread]
     SearchHistory* searchHistory() { return history.get(); }

@@ -12,8 +12,7 @@
 
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_DatabaseGlobals.h"
 
 namespace AM_Presets {
 namespace {
@@ -69,13 +68,13 @@ bool SearchItem::isEmpty() const {
 // ---- SearchList
 
 bool SearchList::tableExists() const {
-    return AM_Presets::tableExists(database.writeConnection(), getTableName(), "table");
+    return AM_Presets::tableExists(uses.connection, getTableName(), "table");
 }
 
 void SearchList::createTable() {
     try {
         AM_Sqlite::execute(
-            database.writeConnection(),
+            uses.connection,
             "CREATE TABLE " + getTableName() +
                 "(ID INTEGER PRIMARY KEY NOT NULL,created INT NOT NULL,name TEXT,searchString "
                 "TEXT,searchPath TEXT,tagsIncluded TEXT,tagsExcluded TEXT,allInGroup TEXT,userInput "
@@ -89,7 +88,7 @@ void SearchList::load() {
     entries.clear();
     try {
         AM_Sqlite::Statement rows(
-            database.writeConnection(),
+            uses.connection,
             "SELECT ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, "
             "allInGroup, userInput FROM " +
                 getTableName() + " ORDER BY " + getSortOrder() + ";");
@@ -107,7 +106,8 @@ void SearchList::load() {
     }
     const auto newest = std::max_element(
         entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a->created < b->created; });
-    if (entries.empty() || !removeDuplicatesOf((*newest)->ID)) tellSearchesChanged();
+    if (!entries.empty() && dropDuplicatesOf((*newest)->ID)) bumpChangeCounter();
+    tellSearchesChanged();
 }
 
 std::int64_t SearchList::getFreeID() const {
@@ -129,13 +129,20 @@ SearchItemPtr SearchList::findItem(std::int64_t ID) const {
     return found != entries.end() ? *found : nullptr;
 }
 
-SearchItemPtr SearchList::addItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
-                                  const std::vector<std::int64_t>& groupFilters,
-                                  const std::optional<std::string>& name) {
+SearchItemPtr SearchList::makeItem(const std::string& userInput,
+                                   const std::vector<std::int64_t>& includedTags,
+                                   const std::vector<std::int64_t>& groupFilters) const {
     auto item = std::make_shared<SearchItem>();
     item->ID = getFreeID();
     item->created = static_cast<std::int64_t>(std::time(nullptr));
-    item->setUserInput(userInput, includedTags, groupFilters, database.tagCatalogue());
+    item->setUserInput(userInput, includedTags, groupFilters, uses.catalogue);
+    return item;
+}
+
+SearchItemPtr SearchList::addItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
+                                  const std::vector<std::int64_t>& groupFilters,
+                                  const std::optional<std::string>& name) {
+    SearchItemPtr item = makeItem(userInput, includedTags, groupFilters);
     if (name) item->name = *name;
     return insertItem(item) ? item : nullptr;
 }
@@ -143,10 +150,9 @@ SearchItemPtr SearchList::addItem(const std::string& userInput, const std::vecto
 bool SearchList::insertItem(const SearchItemPtr& item) {
     try {
         AM_Sqlite::Statement insert(
-            database.writeConnection(),
-            "INSERT INTO " + getTableName() +
-                "(ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, "
-                "allInGroup, userInput) VALUES(?,?,?,?,?,?,?,?,?);");
+            uses.connection, "INSERT INTO " + getTableName() +
+                                 "(ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, "
+                                 "allInGroup, userInput) VALUES(?,?,?,?,?,?,?,?,?);");
         bindItem(insert, *item);
         if (insert.step() != SQLITE_DONE) throw AM_Sqlite::sqlite_exception("no row written");
     } catch (const AM_Sqlite::sqlite_exception&) {
@@ -156,60 +162,59 @@ bool SearchList::insertItem(const SearchItemPtr& item) {
     // In front: among items of the same second the newest comes first.
     entries.insert(entries.begin(), item);
     // A search run again replaces its older entry instead of standing twice in the history; neither it
-    // nor an empty search pushes another search out.
-    removeDuplicatesOf(item->ID);
+    // nor an empty search pushes another search out. One notice tells the whole change.
+    dropDuplicatesOf(item->ID);
     removeEmptyItems(item->ID);
     trimToMaximum();
     sortItems();
     tellSearchesChanged();
-    database.bumpChangeCounter();
+    bumpChangeCounter();
     return true;
-}
-
-void SearchList::modifyItem(const SearchItemPtr& item, const std::string& userInput,
-                            const std::vector<std::int64_t>& includedTags,
-                            const std::vector<std::int64_t>& groupFilters) {
-    item->setUserInput(userInput, includedTags, groupFilters, database.tagCatalogue());
-    updateItem(item);
 }
 
 bool SearchList::updateItem(const SearchItemPtr& item) {
     bool done = false;
     try {
         AM_Sqlite::Statement update(
-            database.writeConnection(),
-            "UPDATE " + getTableName() +
-                " SET  created = ?2, name = ?3, searchString = ?4, searchPath = ?5, "
-                "tagsIncluded = ?6, tagsExcluded = ?7, allInGroup = ?8, userInput = ?9 "
-                "WHERE ID = ?1;");
+            uses.connection, "UPDATE " + getTableName() +
+                                 " SET  created = ?2, name = ?3, searchString = ?4, searchPath = ?5, "
+                                 "tagsIncluded = ?6, tagsExcluded = ?7, allInGroup = ?8, userInput = ?9 "
+                                 "WHERE ID = ?1;");
         bindItem(update, *item);
         done = update.step() == SQLITE_DONE;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         std::fprintf(stderr, "error:%s\n", e.what());
     }
     sortItems();
-    database.bumpChangeCounter();
-    database.notifySearchItemsChanged();
+    bumpChangeCounter();
+    uses.notices.notifySearchItemsChanged();
     return done;
 }
 
 void SearchList::removeItem(std::int64_t ID) {
+    if (!eraseItem(ID)) return;
+    bumpChangeCounter();
+    tellSearchesChanged();
+}
+
+bool SearchList::eraseItem(std::int64_t ID) {
     const auto found =
         std::find_if(entries.begin(), entries.end(), [ID](const auto& item) { return item->ID == ID; });
-    if (found == entries.end()) return;
+    if (found == entries.end()) return false;
     try {
-        AM_Sqlite::execute(database.writeConnection(),
+        AM_Sqlite::execute(uses.connection,
                            "DELETE FROM " + getTableName() + " WHERE ID=" + std::to_string(ID) + ";");
     } catch (const AM_Sqlite::sqlite_exception& e) {
         std::fprintf(stderr, "error:%s\n", e.what());
-        return;
+        return false;
     }
     entries.erase(found);
+    return true;
 }
 
 void SearchList::clear() {
     try {
-        AM_Sqlite::execute(database.writeConnection(), "DELETE FROM " + getTableName() + ";");
+        AM_Sqlite::execute(uses.connection, "DELETE FROM " + getTableName() + ";");
     } catch (const AM_Sqlite::sqlite_exception& e) {
         std::fprintf(stderr, "sqlite error:%s\n", e.what());
         return;
@@ -227,7 +232,7 @@ bool SearchList::performSpecialEntry(const std::string& text) {
 bool SearchList::renameItem(const SearchItemPtr& item, const std::string& newName) {
     if (!AM_STD::isLegalFileName(newName)) return false;
     try {
-        AM_Sqlite::Statement update(database.writeConnection(),
+        AM_Sqlite::Statement update(uses.connection,
                                     "UPDATE " + getTableName() + " SET name = ? WHERE ID = ?;");
         update.bindText(1, newName);
         update.bindInt64(2, item->ID);
@@ -238,16 +243,29 @@ bool SearchList::renameItem(const SearchItemPtr& item, const std::string& newNam
     }
     item->name = newName;
     sortItems();
+    bumpChangeCounter();
+    tellSearchesChanged();
     return true;
 }
 
+void SearchList::bumpChangeCounter() {
+    uses.globals.bumpChangeCounter(uses.connection);
+}
+
 void SearchList::tellSearchesChanged() {
-    database.notifySearchesChanged();
+    uses.notices.notifySearchesChanged();
 }
 
 // ---- SearchHistory
 
 bool SearchHistory::removeDuplicatesOf(std::int64_t ID) {
+    if (!dropDuplicatesOf(ID)) return false;
+    bumpChangeCounter();
+    tellSearchesChanged();
+    return true;
+}
+
+bool SearchHistory::dropDuplicatesOf(std::int64_t ID) {
     const SearchItemPtr item = findItem(ID);
     if (!item) return false;
     std::vector<std::int64_t> duplicates;
@@ -256,9 +274,7 @@ bool SearchHistory::removeDuplicatesOf(std::int64_t ID) {
             duplicates.push_back(other->ID);
     if (duplicates.empty()) return false;
     for (auto at = duplicates.rbegin(); at != duplicates.rend(); ++at)
-        removeItem(*at);
-    database.bumpChangeCounter();
-    tellSearchesChanged();
+        eraseItem(*at);
     return true;
 }
 
@@ -273,7 +289,7 @@ void SearchHistory::trimToMaximum() {
     SearchItemPtr oldest = entries.front();
     for (const auto& item : entries)
         if (item->created <= oldest->created) oldest = item;
-    removeItem(oldest->ID);
+    eraseItem(oldest->ID);
 }
 
 void SearchHistory::removeEmptyItems(std::int64_t keepID) {
@@ -281,7 +297,7 @@ void SearchHistory::removeEmptyItems(std::int64_t keepID) {
     for (const auto& item : entries)
         if (item->ID != keepID && item->isEmpty()) empty.push_back(item->ID);
     for (const std::int64_t ID : empty)
-        removeItem(ID);
+        eraseItem(ID);
 }
 
 // ---- SavedSearches

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "presets/db/AM_SearchItem.h"
 #include "presets/db/AM_SearchQuery.h"
 
 // The preset browser's two lists of searches, each mirrored from a table of the preset database: the
@@ -17,27 +18,34 @@
 // Threads: every operation runs on the GUI thread, through the database's connection.
 namespace AM_Presets {
 
-class DatabaseImpl;
+class DatabaseGlobals;
 
-// One search of a list: its identity and the query fields.
-struct SearchItem : SearchQuery {
-    std::int64_t ID = 0;
-    std::int64_t created = 0; // seconds since 1970
-    std::string name;         // empty for history items
+// How a search list tells the lists of the database (every delegate) that it changed. [GUI thread]
+class SearchNotices {
+public:
+    // The searches of a list came or went, or one was renamed.
+    virtual void notifySearchesChanged() = 0;
+    // A search's fields changed in place.
+    virtual void notifySearchItemsChanged() = 0;
 
-    // The same query: text part, path and the three ID lists (ID, name, dates and typed text not counted).
-    bool isSameSearch(const SearchItem& other) const;
-    // No text part, no path and no tags or group filters.
-    bool isEmpty() const;
+protected:
+    ~SearchNotices() = default;
 };
-
-using SearchItemPtr = std::shared_ptr<SearchItem>;
 
 class SearchList {
 public:
+    // What a list shares with the database object that holds it.
+    struct Collaborators {
+        // The object's write connection (replaced in place when a damaged file is set aside).
+        const AM_Sqlite::Connection& connection;
+        const AM_Tags::Description& catalogue; // the tags a typed search names
+        DatabaseGlobals& globals;              // "dbcc" raised after a change
+        SearchNotices& notices;                // the lists of the database told of a change
+    };
+
     // `maximumItems` 0 keeps any number. The table is not touched until load or createTable.
-    SearchList(DatabaseImpl& database, std::size_t maximumItems)
-        : database(database), maximumItems(maximumItems) {}
+    SearchList(const Collaborators& uses, std::size_t maximumItems)
+        : uses(uses), maximumItems(maximumItems) {}
     virtual ~SearchList() = default;
     SearchList(const SearchList&) = delete;
     SearchList& operator=(const SearchList&) = delete;
@@ -57,36 +65,44 @@ public:
     // The smallest ID no item uses.
     std::int64_t getFreeID() const;
     SearchItemPtr findItem(std::int64_t ID) const;
+    // A new item parsed from the typed text, under the smallest free ID and the current time; not stored.
+    SearchItemPtr makeItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
+                           const std::vector<std::int64_t>& groupFilters) const;
     // A new item parsed from the typed text (and the name, for saved searches), stored and added; none
     // when it could not be stored. In the history it replaces an older entry of the same search and an
     // empty one, and the oldest entry leaves when there are more than the maximum.
     SearchItemPtr addItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
                           const std::vector<std::int64_t>& groupFilters,
                           const std::optional<std::string>& name = std::nullopt);
+    // Stores the item and tells the lists of the database once (searchesChanged).
     bool insertItem(const SearchItemPtr& item);
-    void modifyItem(const SearchItemPtr& item, const std::string& userInput,
-                    const std::vector<std::int64_t>& includedTags,
-                    const std::vector<std::int64_t>& groupFilters);
+    // Stores the item's fields and tells the lists of the database once (searchItemsChanged).
     bool updateItem(const SearchItemPtr& item);
+    // Deletes the item's row and tells the lists of the database (searchesChanged); nothing for an ID no
+    // item has or a row that could not be deleted.
     void removeItem(std::int64_t ID);
     void clear();
     // "Clear" clears the list; true when the text named a command.
     bool performSpecialEntry(const std::string& text);
     // False, changing nothing, for a name that cannot be a file name (the caller tells the user: "The
-    // name '<name>' can't be used.") or when the row could not be updated.
+    // name '<name>' can't be used.") or when the row could not be updated. A renamed item tells the lists
+    // of the database (searchesChanged).
     bool renameItem(const SearchItemPtr& item, const std::string& newName);
 
     const std::vector<SearchItemPtr>& items() const { return entries; }
 
 protected:
-    // The history's rules; the saved searches keep every item.
-    virtual bool removeDuplicatesOf(std::int64_t) { return false; }
+    // The history's rules; the saved searches keep every item. Dropping tells nobody: the caller does.
+    virtual bool dropDuplicatesOf(std::int64_t) { return false; }
     virtual void sortItems() = 0;
     virtual void trimToMaximum() {}
     virtual void removeEmptyItems(std::int64_t) {}
     void tellSearchesChanged();
+    void bumpChangeCounter();
+    // removeItem without telling anyone: the history's rules, whose caller tells the whole change.
+    bool eraseItem(std::int64_t ID);
 
-    DatabaseImpl& database;
+    Collaborators uses;
     std::size_t maximumItems;
     std::vector<SearchItemPtr> entries;
 };
@@ -94,17 +110,19 @@ protected:
 class SearchHistory final : public SearchList {
 public:
     static constexpr std::size_t kMaximumItems = 10;
-    explicit SearchHistory(DatabaseImpl& database) : SearchList(database, kMaximumItems) {}
+    explicit SearchHistory(const Collaborators& uses) : SearchList(uses, kMaximumItems) {}
 
     std::string getDisplayName() const override { return "Search History"; }
     std::vector<std::string> getSpecialEntries() const override { return {"Clear"}; }
     std::string getTableName() const override { return "main.searchHistory"; }
     std::string getSortOrder() const override { return "created DESC"; }
 
-    // Removes every other non-empty item that is the same search as item `ID`; true when any was removed.
-    bool removeDuplicatesOf(std::int64_t ID) override;
+    // Removes every other non-empty item that is the same search as item `ID` and tells the lists of the
+    // database; true when any was removed.
+    bool removeDuplicatesOf(std::int64_t ID);
 
 protected:
+    bool dropDuplicatesOf(std::int64_t ID) override;
     void sortItems() override;
     void trimToMaximum() override;
     void removeEmptyItems(std::int64_t keepID) override;
@@ -112,7 +130,7 @@ protected:
 
 class SavedSearches final : public SearchList {
 public:
-    explicit SavedSearches(DatabaseImpl& database) : SearchList(database, 0) {}
+    explicit SavedSearches(const Collaborators& uses) : SearchList(uses, 0) {}
 
     std::string getDisplayName() const override { return "Saved Searches"; }
     std::vector<std::string> getSpecialEntries() const override { return {}; }

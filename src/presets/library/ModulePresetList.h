@@ -37,6 +37,7 @@ namespace AM_Presets {
 class Database;
 class DatabaseView;
 class SharedDatabase;
+struct SearchResult;
 } // namespace AM_Presets
 class ArchiveDropTask;
 
@@ -204,6 +205,11 @@ public:
     // changed (message 126 follows). Nothing while a folder is being shown (a folder notice that shows a
     // folder in turn), and nothing but `folderMissing` for a file-system folder whose directory is gone.
     void showFolder(PresetFolder* folder, bool notify);
+    // Shows a search's result (PresetLibraryDoor::search): the folder of its entry becomes the current
+    // folder, as showFolder makes it, listing the result's rows, and keeps the result's count and measure.
+    // Only this list's views hear of it (messages 116, 70, 126): the search changed no folder and no preset
+    // of the library. Nothing when no folder holds the entry, or while a folder is being shown.
+    void showSearch(AM_Presets::SearchResult result);
     // Shows the current folder again (else the root's first child, else the root); with a database that
     // is not usable, empties the listed presets instead and forgets the current preset's ID.
     void reloadCurrentFolder(bool notify);
@@ -418,6 +424,11 @@ private:
     void relistPresets(const std::vector<int64_t>& presetIDs);
     // The ID of the current preset from the database: in the browsed file folder, else by its name and kind.
     void findCurrentPresetInDatabase();
+    // What showFolder and showSearch share: `folder` becomes current with its parents expanded (true when
+    // it was current already), and, once `presets` holds its listing, the selection follows (message 116
+    // when the folder is another).
+    bool enterFolder(PresetFolder& folder);
+    void settleSelection(PresetFolder& folder, bool same);
 
     AM_PresetListOwner* owner;
     std::string name;

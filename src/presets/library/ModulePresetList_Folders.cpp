@@ -10,11 +10,13 @@
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_SearchRun.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetSearchFolder.h"
 
 namespace {
 
@@ -57,12 +59,39 @@ void ModulePresetList::showFolder(PresetFolder* folder, bool notify) {
         checkFileExists(onDisk->getDirectory(), false);
         return;
     }
-    const bool same = folder->getPath() == currentFolderPath;
-    presets.clear();
-    currentFolderPath = folder->getPath();
-    for (PresetFolder* above = folder->getParent(); above != nullptr; above = above->getParent())
-        if (!above->isExpanded()) above->setExpanded(true);
+    const bool same = enterFolder(*folder);
     presets = folder->getPresets();
+    settleSelection(*folder, same);
+    if (!notify) return;
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFoldersChanged(); });
+    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryPresetsChanged(); });
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+}
+
+void ModulePresetList::showSearch(AM_Presets::SearchResult result) {
+    auto* folder = rootFolder != nullptr ? searchItemFolderOf(*rootFolder, result.item) : nullptr;
+    if (folder == nullptr || flags.showingFolder) return;
+    const FlagReset showing(flags.showingFolder);
+    folder->takeResult(result.count, result.measure);
+    const bool same = enterFolder(*folder);
+    presets = buildPresetListItems(folder, std::move(result.rows));
+    settleSelection(*folder, same);
+    requestRefresh();
+    notifyBrowser(AM_PresetListMessage::kPresetsChanged);
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+    countState = 1;
+}
+
+bool ModulePresetList::enterFolder(PresetFolder& folder) {
+    const bool same = folder.getPath() == currentFolderPath;
+    presets.clear();
+    currentFolderPath = folder.getPath();
+    for (PresetFolder* above = folder.getParent(); above != nullptr; above = above->getParent())
+        if (!above->isExpanded()) above->setExpanded(true);
+    return same;
+}
+
+void ModulePresetList::settleSelection(PresetFolder& folder, bool same) {
     if (same) {
         // Hashed: a selection of thousands in a folder of tens of thousands is kept in one pass.
         std::unordered_set<std::filesystem::path, PresetSelection::Hash> listed;
@@ -73,12 +102,12 @@ void ModulePresetList::showFolder(PresetFolder* folder, bool notify) {
     } else {
         selection.clear();
         if (currentPresetId) {
-            const bool onDisk = dynamic_cast<PresetFSFolder*>(folder) != nullptr;
+            const bool onDisk = dynamic_cast<PresetFSFolder*>(&folder) != nullptr;
             const auto current =
                 std::find_if(presets.begin(), presets.end(), [&](const PresetListItem& item) {
                     const AM_Presets::PresetEntry* entry = item.getEntry();
                     if (entry == nullptr) return false;
-                    return onDisk ? folder->getPath() == currentPresetFolderPath &&
+                    return onDisk ? folder.getPath() == currentPresetFolderPath &&
                                         entry->name == currentPresetName
                                   : entry->presetID == *currentPresetId;
                 });
@@ -86,10 +115,6 @@ void ModulePresetList::showFolder(PresetFolder* folder, bool notify) {
         }
         notifyBrowser(AM_PresetListMessage::kFolderShown);
     }
-    if (!notify) return;
-    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryFoldersChanged(); });
-    tellLibrary([](PresetLibraryNotifier::Listener& list) { list.libraryPresetsChanged(); });
-    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
 }
 
 void ModulePresetList::reloadCurrentFolder(bool notify) {

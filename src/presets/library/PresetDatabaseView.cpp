@@ -145,10 +145,6 @@ void DatabaseView::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) cons
     impl.removeUpdatesDelegate(delegate);
 }
 
-void DatabaseView::notifySearchesChanged() const {
-    impl.notifySearchesChanged();
-}
-
 SavedSearches* DatabaseView::savedSearches() const {
     return impl.savedSearches();
 }

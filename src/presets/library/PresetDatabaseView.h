@@ -134,8 +134,6 @@ public:
 
     // Every delegate lets go of the database (detachDatabase): its owner releases it. [GUI thread]
     void tellDetached() const;
-    // searchesChanged on every delegate in list order. [GUI thread]
-    void notifySearchesChanged() const;
 
     // ---- The searches
 

@@ -24,13 +24,6 @@ bool searchDatabaseReady(const ModulePresetList* list) {
     return list != nullptr && list->isDatabaseReady();
 }
 
-PresetFolder* itemFolderOf(PresetFolder& root, const AM_Presets::SearchItemPtr& item) {
-    return root.findFolder([&item](const PresetFolder* folder) {
-        const auto* itemFolder = dynamic_cast<const PresetSearchItemFolder*>(folder);
-        return itemFolder != nullptr && itemFolder->getSearchItem() == item;
-    });
-}
-
 // The search goes into the saved searches under an ID of theirs as a copy: the history's entry keeps its
 // ID until the copy is stored, so a failed store leaves the history as it was. The folder that asked is
 // destroyed by the first notice; nothing here refers to it.
@@ -47,19 +40,14 @@ bool saveSearch(ModulePresetList& list, const AM_Presets::SearchItemPtr& item) {
         return false;
     }
     history->removeItem(item->ID);
-    view.bumpChangeCounter();
-    view.notifySearchesChanged();
-    if (PresetFolder* shown = itemFolderOf(*list.getRootFolder(), copy)) list.showFolder(shown, true);
+    if (PresetFolder* shown = searchItemFolderOf(*list.getRootFolder(), copy)) list.showFolder(shown, true);
     return true;
 }
 
 bool deleteSearch(ModulePresetList& list, PresetSearchFolder& folder, const AM_Presets::SearchItemPtr& item) {
     AM_Presets::SearchList* searches = folder.getSearchList();
     if (searches == nullptr) return false;
-    const AM_Presets::DatabaseView view = list.databaseView();
     searches->removeItem(item->ID);
-    view.bumpChangeCounter();
-    view.notifySearchesChanged();
     if (folder.getNumChildren() > 0) list.showFolder(&folder, true);
     return true;
 }
@@ -166,6 +154,13 @@ std::vector<PresetListItem> PresetSearchItemFolder::getPresets() {
                   "PresetSearch getPresets error:%s");
 }
 
+void PresetSearchItemFolder::takeResult(int found, AM_Presets::SearchMeasure measure) {
+    lastMeasure = std::move(measure);
+    countStale = false;
+    count = found;
+    updateDisplayName();
+}
+
 AM_Presets::SearchQuery PresetSearchItemFolder::measuredQuery(const AM_Presets::DatabaseView& view,
                                                               const PresetSearchScope& scope) {
     AM_Presets::SearchQuery query = *searchItem;
@@ -218,16 +213,13 @@ void PresetSearchItemFolder::rename(AM_PresetListOwner*, const std::string& newN
     if (!canRename() || !searchDatabaseReady(list)) return;
     AM_Presets::SearchList* searches = folder->getSearchList();
     if (searches == nullptr) return;
-    if (!searches->renameItem(searchItem, newName)) {
+    // A copy: the list told of the new name rebuilds the search folders, and this folder is gone.
+    const AM_Presets::SearchItemPtr item = searchItem;
+    if (!searches->renameItem(item, newName)) {
         const std::string text = "The name '" + newName + "' can't be used.";
         if (AM_PresetListOwner* owner = list->getOwner())
             owner->showPresetListMessageBox("Rename Search", text.c_str());
-        return;
     }
-    const AM_Presets::DatabaseView view = list->databaseView();
-    view.bumpChangeCounter();
-    // Rebuilds the search folders: this folder is gone afterwards.
-    view.notifySearchesChanged();
 }
 
 const std::vector<std::string>& PresetSearchItemFolder::getMenuActions() {
@@ -255,6 +247,13 @@ bool PresetSearchItemFolder::performMenuAction(const std::string& action, const 
 const std::string& PresetSearchItemFolder::getBaseDisplayName() {
     static const std::string allPresets = kAllPresets;
     return displayText.empty() ? allPresets : displayText;
+}
+
+PresetSearchItemFolder* searchItemFolderOf(PresetFolder& root, const AM_Presets::SearchItemPtr& item) {
+    return dynamic_cast<PresetSearchItemFolder*>(root.findFolder([&item](const PresetFolder* folder) {
+        const auto* itemFolder = dynamic_cast<const PresetSearchItemFolder*>(folder);
+        return itemFolder != nullptr && itemFolder->getSearchItem() == item;
+    }));
 }
 
 // ---- The scope

@@ -57,6 +57,9 @@ public:
     explicit PresetSearchItemFolder(AM_Presets::SearchItemPtr item);
 
     const AM_Presets::SearchItemPtr& getSearchItem() const { return searchItem; }
+    // What the search found where it was run as it is shown now (PresetLibraryDoor::search): the folder's
+    // count, and the measure its own count and list of the same generation take instead of measuring again.
+    void takeResult(int found, AM_Presets::SearchMeasure measure);
 
     AM_Graphic* getIcon(AM_PresetListOwner& owner, bool wantIcon) override;
     // Only saved searches can be renamed.
@@ -96,6 +99,9 @@ private:
     AM_Presets::SearchItemPtr searchItem;
     AM_Presets::SearchMeasure lastMeasure;
 };
+
+// The item folder of `item` in the tree below `root`; null when none holds it. [GUI thread]
+PresetSearchItemFolder* searchItemFolderOf(PresetFolder& root, const AM_Presets::SearchItemPtr& item);
 
 // Where a search shown in the tree looks: below the display folder, and, when the display folder is a
 // virtual folder with a tag (a tag or favourite folder), among the presets carrying that tag. A virtual

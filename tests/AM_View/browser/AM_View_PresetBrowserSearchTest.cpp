@@ -1,9 +1,12 @@
 // The browser's current search over a real preset library: typed text makes a search of the database's
 // history and shows its result, further typing changes it in place, a stored search picked in the tree is
 // left alone by the next edit, another folder or a step past the result drops the search, and the search
-// path follows the display folder. One editor serves the suite; each test starts at the root.
+// path follows the display folder; the library's other lists hear of each search once. One editor serves the
+// suite; each test starts at the root.
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,9 +15,12 @@
 #include "AM_View/browser/AM_View_PresetBrowser.h"
 #include "AM_View/browser/PresetViewsEditor.h"
 #include "AM_View/host/AM_FormSession.h"
+#include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetLibraryNotifier.h"
 #include "presets/library/PresetListDatabase.h"
 #include "presets/library/PresetSearchFolder.h"
 #include "support/SharedEditorSuite.h"
@@ -32,6 +38,31 @@ std::vector<std::string> presetsWithDigit(char digit, bool nine) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Another list of the library: the names of what it is told, in order, by the database and by the library's
+// lists.
+struct ListeningList : AM_Presets::DatabaseUpdatesDelegate, PresetLibraryNotifier::Listener {
+    void databaseStateChanged(AM_Presets::Database&, int, int) override { heard.emplace_back("state"); }
+    void presetsChanged(AM_Presets::Database&) override { heard.emplace_back("presets"); }
+    void foldersChanged(AM_Presets::Database&) override { heard.emplace_back("folders"); }
+    void folderCacheChanged(AM_Presets::Database&, bool) override { heard.emplace_back("folderCache"); }
+    void tagsChanged(AM_Presets::Database&) override { heard.emplace_back("tags"); }
+    void presetFieldChanged(AM_Presets::Database&, int) override { heard.emplace_back("field"); }
+    void searchesChanged(AM_Presets::Database&) override { heard.emplace_back("searches"); }
+    void searchItemsChanged(AM_Presets::Database&) override { heard.emplace_back("searchItems"); }
+    void detachDatabase(AM_Presets::Database&) override { heard.emplace_back("detach"); }
+    void contentInstalled(AM_Presets::Database&) override { heard.emplace_back("installed"); }
+    void presetRowsChanged(AM_Presets::Database&, const std::vector<int64_t>&) override {
+        heard.emplace_back("rows");
+    }
+    void libraryPresetsChanged() override { heard.emplace_back("library presets"); }
+    void libraryFoldersChanged() override { heard.emplace_back("library folders"); }
+    void libraryFolderCacheChanged(bool) override { heard.emplace_back("library folderCache"); }
+    void libraryTagsChanged() override { heard.emplace_back("library tags"); }
+    void libraryPresetFieldChanged(int) override { heard.emplace_back("library field"); }
+    std::vector<std::string> take() { return std::exchange(heard, {}); }
+    std::vector<std::string> heard;
+};
 
 class PresetBrowserSearch : public SharedEditorSuite<PresetViewsEditor> {
 protected:
@@ -104,6 +135,37 @@ TEST_F(PresetBrowserSearch, TypingMakesASearchChangesItInPlaceAndLeavesAStoredOn
     EXPECT_FALSE(browser->isSearchFromFolder());
     EXPECT_EQ(first->userInput, "Preset 2") << "the stored search is unchanged";
     EXPECT_NE(history().findItem(first->ID), nullptr);
+}
+
+TEST_F(PresetBrowserSearch, AnotherListOfTheLibraryHearsOfEachSearchOnce) {
+    AM_Presets::DatabaseImpl& database = list->getDatabase()->getImpl();
+    const std::shared_ptr<PresetLibraryNotifier> library =
+        AM_PresetManager::getInstance().notifierOf(*list->getDatabase());
+    ListeningList other;
+    database.addUpdatesDelegate(other);
+    library->add(other);
+    other.take(); // the state a new list is told at once
+    using Heard = std::vector<std::string>;
+    const Heard newSearch{"searches"};
+    const Heard changedSearch{"searchItems"};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const Heard& heard;
+    };
+    const Step steps[] = {
+        {"a new search", [&] { browser->textInputChanged(field, "Preset 4", false); }, newSearch},
+        {"typing changes it", [&] { browser->textInputChanged(field, "Preset 2", false); }, changedSearch},
+        {"the tag filter changes it", [&] { browser->tagFilterChanged({}, {}); }, changedSearch},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(other.take(), step.heard) << step.what;
+        EXPECT_EQ(shownSearch(), browser->getCurrentSearch().get()) << step.what;
+    }
+    EXPECT_EQ(listed(), presetsWithDigit('2', true)) << "the result is listed all the same";
+    library->remove(other);
+    database.removeUpdatesDelegate(other);
 }
 
 TEST_F(PresetBrowserSearch, ThePressedFieldOpensTheSearchBoxOverItWithTheShownSearchOrNothing) {
