@@ -112,7 +112,7 @@ protected:
     std::shared_ptr<AM_Presets::Database> open(const fs::path& data) {
         fs::create_directories(databaseFile().parent_path());
         auto database = AM_Presets::Database::create(databaseFile());
-        database->addRootFolder("\\Factory", data / "FactoryPresets/Wendelgram");
+        database->getImpl().addRootFolder("\\Factory", data / "FactoryPresets/Wendelgram");
         AM_Presets::DatabaseImpl& impl = database->getImpl();
         EXPECT_TRUE(impl.open(data / "Data/Wendelgram_Presets.tags", data / "Data/Wendelgram.nksmap", {}));
         const auto until = std::chrono::steady_clock::now() + kScanPatience;
@@ -291,7 +291,7 @@ TEST_F(InstallUserData, TagsAndMarksGivenToFactoryPresetsSurviveTheOtherFormatAn
         const auto keys = std::stoll(sqliteDump(vst3Data() / "Data/Wendelgram_Presets.tagsdb",
                                                 "SELECT tagID FROM tags WHERE name = 'Keys';"));
         ASSERT_TRUE(impl.presetRows().addTag(*id, keys));
-        database->setFavouriteMark(*id, 1);
+        database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), *id, 1);
         expected = tagsOf(vst3Data(), tagged);
         ASSERT_NE(expected.find("Keys"), std::string::npos) << expected;
         ASSERT_NE(expected.find("Favourite 1"), std::string::npos) << expected;

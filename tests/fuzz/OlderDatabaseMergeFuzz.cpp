@@ -32,7 +32,7 @@ struct Library {
         fs::copy_file(data / "Wendelgram.nksmap", mapping);
         std::ofstream(presets / "Pads" / "a.h2p", std::ios::binary) << "/*@Meta\nBank:\n'B'\n*/\n#cm=main\n";
         library = AM_Presets::Database::create(database);
-        library->addRootFolder("User", presets);
+        library->getImpl().addRootFolder("User", presets);
         AM_Presets::DatabaseImpl& impl = library->getImpl();
         if (!impl.open(tagList, mapping, {})) __builtin_trap();
         tickWhile(

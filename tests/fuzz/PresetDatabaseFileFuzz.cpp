@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(library.database, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     auto database = AM_Presets::Database::create(library.database);
-    database->addRootFolder("User", library.presets);
+    database->getImpl().addRootFolder("User", library.presets);
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     if (!impl.open(library.tagList, library.mapping, {})) __builtin_trap();
     // The scan's threads run at the lowest priority: on a machine busy with other work they may get little

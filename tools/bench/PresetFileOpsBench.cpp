@@ -41,7 +41,7 @@ struct FileOpsBenchLibrary {
     // Opens the database (its scan indexes what is on disk) and builds the tree.
     void open() {
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        database->addRootFolder("\\Local", local());
+        database->getImpl().addRootFolder("\\Local", local());
         database->getImpl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
         waitForScan();
         list.attachDatabase(database);

@@ -50,7 +50,7 @@ struct BigFolderLibrary {
         std::filesystem::copy_file(kProductData / "Wendelgram.nksmap", folder / "Wendelgram.nksmap");
         std::filesystem::create_directories(folder / "presets" / "Big");
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        database->addRootFolder("\\Local", folder / "presets");
+        database->getImpl().addRootFolder("\\Local", folder / "presets");
         AM_Presets::DatabaseImpl& impl = database->getImpl();
         impl.open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
         while (impl.isScanRunning())

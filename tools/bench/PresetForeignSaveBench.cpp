@@ -99,7 +99,7 @@ struct ForeignSaveLibrary {
         list->showFolder(shown, true);
         list->loadPresetFile(local() / folderName(0) / "Echo 0.h2p");
         follower = AM_Presets::Database::create(list->getDatabase()->getImpl().databaseFilePath());
-        follower->addRootFolder("\\Local", local());
+        follower->getImpl().addRootFolder("\\Local", local());
         follower->getImpl().open(data / "Data/Wendelgram_Presets.tags", data / "Data/Wendelgram.nksmap", {});
         // The follower's own first look, and the holder's, so that the measured ticks follow saves only.
         for (int i = 0; i < 3; ++i) {

@@ -56,7 +56,7 @@ struct InstallLibrary {
         for (int i = 0; i < kExisting; ++i)
             writePreset(presets / "Mine" / fileName("m", i), i);
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        database->addRootFolder("User", presets);
+        database->getImpl().addRootFolder("User", presets);
         database->getImpl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
         while (database->getImpl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -39,7 +39,7 @@ struct SaveBenchLibrary {
             std::ofstream(local() / "Big" / ("Echo " + std::to_string(i) + ".h2p"))
                 << "/*@Meta\nAuthor:\n'A'\n*/\n#AM=Wendelgram\n#cm=main\n";
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        database->addRootFolder("\\Local", local());
+        database->getImpl().addRootFolder("\\Local", local());
         database->getImpl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
         while (database->getImpl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

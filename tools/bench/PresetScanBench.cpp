@@ -22,6 +22,7 @@
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/library/AM_PresetFileOperations.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -163,7 +164,7 @@ struct ScanLibrary {
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(database.string() + suffix);
         auto first = AM_Presets::Database::create(database);
-        first->addRootFolder("User", presets);
+        first->getImpl().addRootFolder("User", presets);
         first->getImpl().open(tagList, mapping, {});
         while (first->getImpl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -267,7 +268,7 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         state.ResumeTiming();
         const double cpuStart = generated_presets::processCpuSeconds();
         auto database = AM_Presets::Database::create(presets.database);
-        database->addRootFolder("User", presets.presets);
+        database->getImpl().addRootFolder("User", presets.presets);
         database->getImpl().open(presets.tagList, presets.mapping, {});
         const double waiting = generated_presets::waitForScanEnd(database->getImpl());
         const double cpuSeconds = generated_presets::processCpuSeconds() - cpuStart - waiting;
@@ -344,7 +345,7 @@ void BM_StartWithScanOnStartup(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = generated_presets::processCpuSeconds();
         auto database = AM_Presets::Database::create(presets.database);
-        database->addRootFolder("User", presets.presets);
+        database->getImpl().addRootFolder("User", presets.presets);
         database->getImpl().open(presets.tagList, presets.mapping, {});
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double waiting = generated_presets::waitForScanEnd(database->getImpl());
@@ -396,7 +397,7 @@ void BM_RescanWithNothingChanged(benchmark::State& state) {
     presets.scanOnce();
     // Opened (its start scan ended) before the timed loop, and closed after it.
     auto database = AM_Presets::Database::create(presets.database);
-    database->addRootFolder("User", presets.presets);
+    database->getImpl().addRootFolder("User", presets.presets);
     database->getImpl().open(presets.tagList, presets.mapping, {});
     generated_presets::waitForScanEnd(database->getImpl());
     const std::filesystem::path wal = presets.database.string() + "-wal";
@@ -429,7 +430,7 @@ void BM_RefreshWithNothingChanged(benchmark::State& state) {
     ScanLibrary& presets = scanLibrary();
     presets.scanOnce();
     auto database = AM_Presets::Database::create(presets.database);
-    database->addRootFolder("User", presets.presets);
+    database->getImpl().addRootFolder("User", presets.presets);
     database->getImpl().open(presets.tagList, presets.mapping, {});
     generated_presets::waitForScanEnd(database->getImpl());
     const std::filesystem::path wal = presets.database.string() + "-wal";
@@ -476,15 +477,15 @@ void BM_MoveAFolderOfAThousandPresets(benchmark::State& state) {
     std::filesystem::copy_file(kProductData / "Wendelgram_Presets.tags", folder / "Wendelgram_Presets.tags");
     std::filesystem::copy_file(kProductData / "Wendelgram.nksmap", folder / "Wendelgram.nksmap");
     auto database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-    database->addRootFolder("User", presets);
+    database->getImpl().addRootFolder("User", presets);
     database->getImpl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
     while (database->getImpl().isScanRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (auto _ : state) {
-        const auto there =
-            AM_PresetFileOperations::moveFolder(*database, presets / "Set", presets / "Other" / "Set");
-        const auto back =
-            AM_PresetFileOperations::moveFolder(*database, presets / "Other" / "Set", presets / "Set");
+        const auto there = AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database),
+                                                               presets / "Set", presets / "Other" / "Set");
+        const auto back = AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database),
+                                                              presets / "Other" / "Set", presets / "Set");
         if (there != AM_PresetFileOperations::Result::done || back != AM_PresetFileOperations::Result::done)
             state.SkipWithError("a move failed");
     }

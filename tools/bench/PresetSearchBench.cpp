@@ -64,7 +64,7 @@ private:
     // The database of the empty presets folder, scanned (nothing to find) so that it is ready.
     void open() {
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        database->addRootFolder("User", folder / "presets");
+        database->getImpl().addRootFolder("User", folder / "presets");
         impl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
         while (impl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -47,7 +47,7 @@ struct BulkSelectorBench {
         const std::filesystem::path presets = folder / "presets";
         std::filesystem::create_directories(presets / "Bulk");
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        database->addRootFolder("\\Local", presets);
+        database->getImpl().addRootFolder("\\Local", presets);
         AM_Presets::DatabaseImpl& impl = database->getImpl();
         impl.open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
         while (impl.isScanRunning())

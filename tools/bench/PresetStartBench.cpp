@@ -110,7 +110,7 @@ struct CachedLibrary {
     // answers the CPU seconds the waiting for the scan cost, and the size the journal reached.
     Waited startAndWait() const {
         auto opened = AM_Presets::Database::create(database());
-        opened->addRootFolder("User", presetsFolder());
+        opened->getImpl().addRootFolder("User", presetsFolder());
         opened->getImpl().open(tagList(), mapping(), {});
         const double waiting = generated_presets::waitForScanEnd(opened->getImpl());
         return {waiting, journalBytes()};
@@ -362,7 +362,7 @@ void BM_InstallIntoTheScannedLibrary(benchmark::State& state) {
         state.PauseTiming();
         library.scanFromEmpty();
         auto database = AM_Presets::Database::create(library.database());
-        database->addRootFolder("User", library.presetsFolder());
+        database->getImpl().addRootFolder("User", library.presetsFolder());
         database->getImpl().open(library.tagList(), library.mapping(), {});
         generated_presets::waitForScanEnd(database->getImpl());
         fs::create_directories(set);

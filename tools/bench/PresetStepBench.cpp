@@ -52,7 +52,7 @@ struct SteppingBenchLibrary {
         for (int i = 0; i < kConsolidated; ++i)
             writePreset(presets / "Zz Consolidate" / ("c" + std::to_string(i) + ".h2p"));
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        database->addRootFolder("\\Local", presets);
+        database->getImpl().addRootFolder("\\Local", presets);
         AM_Presets::DatabaseImpl& impl = database->getImpl();
         impl.open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
         while (impl.isScanRunning())

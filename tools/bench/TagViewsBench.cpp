@@ -69,7 +69,7 @@ struct TagViewsBench {
                "Categories:\n'Echo:Tape Echo'\nFeatures:\n'Guitar, Keys'\nCharacter:\n'Warm'\n*/\n"
                "#AM=Wendelgram\n#cm=main\n";
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        database->addRootFolder("\\Local", folder / "presets");
+        database->getImpl().addRootFolder("\\Local", folder / "presets");
         AM_Presets::DatabaseImpl& impl = database->getImpl();
         impl.open(tags, folder / "Wendelgram.nksmap", {});
         while (impl.isScanRunning())

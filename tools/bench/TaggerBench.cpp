@@ -29,7 +29,7 @@ struct TaggerBench {
             std::filesystem::copy_file(kTaggerProductData / name, folder / name);
         std::filesystem::create_directories(folder / "presets");
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        database->addRootFolder("\\Local", folder / "presets");
+        database->getImpl().addRootFolder("\\Local", folder / "presets");
         AM_Presets::DatabaseImpl& impl = database->getImpl();
         impl.open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
         while (impl.isScanRunning())

@@ -173,6 +173,10 @@ bool DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t p
     }
 }
 
+void DatabaseFavourites::copyMark(std::int64_t fromID, std::int64_t toID) {
+    if (const auto mark = markOf(fromID)) setMark(uses.connection, toID, static_cast<int>(*mark));
+}
+
 std::optional<std::int64_t> DatabaseFavourites::markOf(std::int64_t presetID) {
     const AM_Tags::TagGroup* group = uses.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
     if (group == nullptr || group->tags.empty()) return std::nullopt;

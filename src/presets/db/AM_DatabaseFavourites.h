@@ -67,6 +67,8 @@ public:
     // `on`.
     bool setMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
     std::optional<std::int64_t> markOf(std::int64_t presetID);
+    // When the first preset has a mark, the second gets the same one. [GUI thread]
+    void copyMark(std::int64_t fromID, std::int64_t toID);
     // Removes the marks listed (else every favourite mark, never junk) from every preset. [GUI thread]
     void removeMarks(const std::optional<std::vector<int>>& marks);
 

@@ -102,6 +102,19 @@ RootFolder DatabaseRows::rootOfFile(const std::filesystem::path& file) const {
     return found;
 }
 
+std::pair<std::int64_t, bool> DatabaseRows::reloadPreset(std::int64_t presetID,
+                                                         const std::filesystem::path& file) {
+    deletePreset(presetID, true);
+    return addPresetFile(file, presetID);
+}
+
+void DatabaseRows::addPresetFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file(error)) addPresetFile(it->path());
+}
+
 std::pair<std::int64_t, bool> DatabaseRows::addPresetFile(const std::filesystem::path& file,
                                                           std::optional<std::int64_t> presetID) {
     if (!isNotAppleDoubleFile(file)) return {0, false};
@@ -310,6 +323,16 @@ std::int64_t DatabaseRows::queryInt64(const std::string& sql) {
     return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
 }
 
+std::int64_t DatabaseRows::queryInt64WithParams(const std::string& sql,
+                                                const std::vector<std::string>& texts) {
+    AM_Sqlite::Statement query(connection, sql);
+    // Bound as queryPresetsWithParams binds them: an empty text is '', so that a count and a listing of
+    // the same condition agree (an empty value is stored as '', never as NULL).
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        query.bindTextAsIs(static_cast<int>(i) + 1, texts[i]);
+    return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
+}
+
 std::vector<PresetEntry> DatabaseRows::readPresetRows(AM_Sqlite::Statement& statement) const {
     std::vector<PresetEntry> entries;
     while (statement.step() == SQLITE_ROW)
@@ -483,29 +506,6 @@ void DatabaseRows::setPresetField(std::int64_t presetID, int field, const std::s
         AM_STD::debugPrintf("could not change field %s to '%s' for presetID %lld, error: %s\n", name.c_str(),
                             text.c_str(), static_cast<long long>(presetID), e.what());
     }
-}
-
-// ---- The handle
-
-void Database::addPresetFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file(error)) impl->presetRows().addPresetFile(it->path());
-}
-
-std::int64_t Database::queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts) {
-    AM_Sqlite::Statement query(impl->writeConnection(), sql);
-    // Bound as queryPresetsWithParams binds them: an empty text is '', so that a count and a listing of
-    // the same condition agree (an empty value is stored as '', never as NULL).
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        query.bindTextAsIs(static_cast<int>(i) + 1, texts[i]);
-    return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
-}
-
-void Database::copyFavouriteMark(std::int64_t fromID, std::int64_t toID) {
-    if (const auto mark = impl->favouriteMarks().markOf(fromID))
-        impl->favouriteMarks().setMark(impl->writeConnection(), toID, static_cast<int>(*mark));
 }
 
 } // namespace AM_Presets

@@ -65,6 +65,10 @@ public:
     // [GUI thread] While no scan runs.
     std::vector<std::pair<std::int64_t, bool>>
     addPresetFiles(const std::vector<std::filesystem::path>& files);
+    // Indexes `file` anew under the preset's ID: its rows go, its marks stay. [GUI thread]
+    std::pair<std::int64_t, bool> reloadPreset(std::int64_t presetID, const std::filesystem::path& file);
+    // Indexes every regular file at or below `folder` as addPresetFile does. [GUI thread]
+    void addPresetFolder(const std::filesystem::path& folder);
     // Deletes the rows of the presets (with their marks unless `keepMarks`) in one transaction; false, with
     // nothing deleted, when it failed.
     bool deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks);
@@ -92,6 +96,8 @@ public:
     std::vector<std::string> queryStrings(const std::string& sql);
     // Column 0 of the first row; 0 without a row or for NULL. Throws the SQLite exception.
     std::int64_t queryInt64(const std::string& sql);
+    // The same with the texts bound to ?1.. (an empty text as '', never NULL).
+    std::int64_t queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts);
     // Presets of a listing statement (columns presetID, name, path, format, tagID), sorted by
     // `comparator` when given; the texts are bound to ?1.. in order. Throw the SQLite exception.
     std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {});

@@ -219,7 +219,8 @@ struct ScanOptions {
 class DatabaseImpl;
 
 // The shared handle of one preset database: the plug-in instances of a process that use the same file
-// share one. [GUI thread]
+// share one. It makes and keeps the database's object; the preset library reaches the rows, the marks and
+// the delegates through its view of it (DatabaseView), the database's own code through getImpl. [GUI thread]
 class Database {
 public:
     using Impl = DatabaseImpl;
@@ -232,48 +233,10 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot);
-    void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
-    void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
     // The database's own object, for the preset database's own code and the preset library's one door to
     // it (DatabaseView), and for the database's tests; its header is private to the database and the
     // library.
     DatabaseImpl& getImpl() { return *impl; }
-
-    bool deletePreset(std::int64_t presetID);
-    // Indexes the file again under the same ID, keeping its marks.
-    std::pair<std::int64_t, bool> reloadPreset(std::int64_t presetID, const std::filesystem::path& file);
-    // Every regular file under `folder`, recursively.
-    void addPresetFolder(const std::filesystem::path& folder);
-    std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {});
-    std::vector<PresetEntry> queryPresetsWithParams(const std::string& sql,
-                                                    const std::vector<std::string>& texts,
-                                                    const PresetComparator& comparator = {});
-    std::string getPresetPath(std::int64_t presetID);
-    std::optional<PresetEntry> getPresetInfo(std::int64_t presetID);
-    PresetMeta getPresetMeta(std::int64_t presetID);
-    void setPresetField(std::int64_t presetID, int field, const std::string& text);
-    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder);
-    void renamePreset(std::int64_t presetID, const std::string& newName);
-    // Column 0 of the first row of a SELECT with the texts bound to ?1.. (an empty text as '', never NULL); 0
-    // without a row or for NULL.
-    std::int64_t queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts);
-    void setFavouriteMark(std::int64_t presetID, int index);
-    std::int64_t countTags(std::int64_t presetID);
-    std::string getBank(int field, std::int64_t presetID);
-    bool writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
-                             const std::string& mainProduct, const std::string& subProduct,
-                             std::optional<int> mark = std::nullopt);
-    FavouritesReadResult readFavouritesFile(const std::filesystem::path& file,
-                                            const std::string& manufacturer, const std::string& mainProduct,
-                                            const std::string& subProduct,
-                                            std::optional<int> mark = std::nullopt,
-                                            std::optional<int> targetMark = std::nullopt);
-    void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt);
-    // When the first preset has a mark, the second gets the same one.
-    void copyFavouriteMark(std::int64_t fromID, std::int64_t toID);
-    bool checkForExternalChange();
-    bool isCachedFolder(const std::filesystem::path& path) const;
     // A sound-set installation is bracketed by the functions of AM_DatabaseInstall.h.
 
 private:

@@ -62,9 +62,9 @@ Result moveOnDisk(const std::filesystem::path& from, const std::filesystem::path
     return moveOnDisk(from, to, error);
 }
 
-std::filesystem::path presetFile(AM_Presets::Database& database, std::int64_t presetID,
+std::filesystem::path presetFile(const AM_Presets::DatabaseView& database, std::int64_t presetID,
                                  std::string* name = nullptr) {
-    const auto info = database.getPresetInfo(presetID);
+    const auto info = database.rows().getPresetInfo(presetID);
     if (!info || info->fsFolder.empty()) return {};
     if (name != nullptr) *name = info->name;
     return info->fsFolder / (info->name + info->extension);
@@ -92,52 +92,52 @@ Result renamePath(const std::filesystem::path& from, const std::filesystem::path
     return moveOnDisk(from, to, error);
 }
 
-Result renamePreset(AM_Presets::Database& database, std::int64_t presetID, const std::string& newName) {
+Result renamePreset(const AM_Presets::DatabaseView& database, std::int64_t presetID,
+                    const std::string& newName) {
     const std::filesystem::path file = presetFile(database, presetID);
     if (file.empty() || newName.empty() || newName.find('/') != std::string::npos) return Result::notFound;
     const Result result = moveOnDisk(file, file.parent_path() / (newName + file.extension().string()));
-    if (result == Result::done) database.renamePreset(presetID, newName);
+    if (result == Result::done) database.rows().renamePreset(presetID, newName);
     return result;
 }
 
-Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
+Result movePreset(const AM_Presets::DatabaseView& database, std::int64_t presetID,
                   const std::filesystem::path& targetFolder) {
     const std::filesystem::path file = presetFile(database, presetID);
-    const std::string databaseFolder = AM_Presets::DatabaseView(database).rows().toDatabasePath(targetFolder);
+    const std::string databaseFolder = database.rows().toDatabasePath(targetFolder);
     if (file.empty() || databaseFolder.empty()) return Result::notFound;
     const Result result = moveOnDisk(file, targetFolder / file.filename());
-    if (result == Result::done) database.setPresetPath(presetID, databaseFolder);
+    if (result == Result::done) database.rows().setPresetPath(presetID, databaseFolder);
     return result;
 }
 
-Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
+Result moveFolder(const AM_Presets::DatabaseView& database, const std::filesystem::path& folder,
                   const std::filesystem::path& target, std::error_code& error) {
     error.clear();
-    const AM_Presets::DatabaseView view(database);
-    const std::string from = view.rows().toDatabasePath(folder);
-    const std::string to = view.rows().toDatabasePath(target);
+    const std::string from = database.rows().toDatabasePath(folder);
+    const std::string to = database.rows().toDatabasePath(target);
     if (from.empty() || to.empty() || !std::filesystem::is_directory(folder, error)) {
         error.clear();
         return Result::notFound;
     }
     if (isBelow(target, folder) && !sameFile(folder, target)) return Result::intoOwnSubtree;
     const Result result = moveOnDisk(folder, target, error);
-    if (result == Result::done) view.rows().renameFolder(from, to, true);
+    if (result == Result::done) database.rows().renameFolder(from, to, true);
     return result;
 }
 
-Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
+Result moveFolder(const AM_Presets::DatabaseView& database, const std::filesystem::path& folder,
                   const std::filesystem::path& target) {
     std::error_code error;
     return moveFolder(database, folder, target, error);
 }
 
-Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder) {
-    const std::string databaseFolder = AM_Presets::DatabaseView(database).rows().toDatabasePath(folder);
+Result removeFolder(const AM_Presets::DatabaseView& database, const std::filesystem::path& folder) {
+    const std::string databaseFolder = database.rows().toDatabasePath(folder);
     if (databaseFolder.empty()) return Result::notFound;
     // The library never erases a user's file: the folder goes to the Trash, from where it can come back.
     if (!AM_FilesystemSupport::moveToRecycleBin(folder)) return Result::failed;
-    AM_Presets::DatabaseView(database).rows().removeFolder(databaseFolder);
+    database.rows().removeFolder(databaseFolder);
     return Result::done;
 }
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 namespace AM_Presets {
-class Database;
+class DatabaseView;
 }
 
 // Renames, moves and removals of preset files and folders on disk, each followed by the same change in
@@ -26,21 +26,22 @@ enum class Result {
 // system's error of a failure.
 Result renamePath(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 // The preset's file gets the name `newName` (same folder and extension).
-Result renamePreset(AM_Presets::Database& database, std::int64_t presetID, const std::string& newName);
+Result renamePreset(const AM_Presets::DatabaseView& database, std::int64_t presetID,
+                    const std::string& newName);
 // The preset's file moves into `targetFolder` under the same name; across volumes it is copied, then the
 // original is removed.
-Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
+Result movePreset(const AM_Presets::DatabaseView& database, std::int64_t presetID,
                   const std::filesystem::path& targetFolder);
 // The folder becomes `target` (a rename or a move) with everything below it; presets keep their IDs, tags
 // and marks. Across volumes the tree is copied with its links as links, then the original removed; a copy
 // that fails is removed again and the folder stays whole (failed). `error` receives the system's error of
 // a failure.
-Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
+Result moveFolder(const AM_Presets::DatabaseView& database, const std::filesystem::path& folder,
                   const std::filesystem::path& target, std::error_code& error);
-Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
+Result moveFolder(const AM_Presets::DatabaseView& database, const std::filesystem::path& folder,
                   const std::filesystem::path& target);
 // The folder goes to the desktop's Trash, then its presets' rows go; a folder that cannot go to the Trash
 // stays with its rows (failed).
-Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder);
+Result removeFolder(const AM_Presets::DatabaseView& database, const std::filesystem::path& folder);
 
 } // namespace AM_PresetFileOperations

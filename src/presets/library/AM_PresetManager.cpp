@@ -250,7 +250,7 @@ AM_PresetManager::setUpPresetLibrary(const AM_PresetLibraryFolders& folders,
     const std::pair<const char*, const std::optional<fs::path>*> domains[] = {
         {"\\Local", &folders.local}, {"\\User", &folders.user}, {"\\Factory", &folders.factory}};
     for (const auto& [root, folder] : domains)
-        if (*folder) database->addRootFolder(root, **folder);
+        if (*folder) view.addRootFolder(root, **folder);
     try {
         view.open(folders.tagList, folders.nksMapping, options);
     } catch (const std::exception& e) {

@@ -72,7 +72,7 @@ ModulePresetList::~ModulePresetList() {
     handOverArchiveDrop();
     archiveDrop.reset();
     if (owner != nullptr) owner->removeTimerClient(this);
-    if (database) database->removeUpdatesDelegate(*this);
+    if (database) databaseView().removeUpdatesDelegate(*this);
     if (library) library->remove(*this);
     // The listed items point into the tree: they go first.
     presets.clear();
@@ -290,17 +290,6 @@ bool ModulePresetList::isDatabaseReady() const {
     return database && databaseView().state() == AM_Presets::DatabaseState::ready;
 }
 
-void ModulePresetList::rewriteFolderPaths(const std::function<void(std::string&)>& rewrite) {
-    rewrite(currentFolderPath);
-    rewrite(displayFolderPath);
-    rewrite(currentPresetFolderPath);
-}
-
-void ModulePresetList::followCurrentPreset(const std::string& newName, const std::string& folderPath) {
-    currentPresetName = newName;
-    if (!folderPath.empty()) currentPresetFolderPath = folderPath;
-}
-
 bool ModulePresetList::isDatabaseUsable() const {
     if (!database) return false;
     const AM_Presets::DatabaseState state = databaseView().state();
@@ -316,10 +305,10 @@ void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> atta
         if (library) library->add(*this);
     }
     if (database == attached) return;
-    if (database) database->removeUpdatesDelegate(*this);
+    if (database) databaseView().removeUpdatesDelegate(*this);
     database = std::move(attached);
     databaseState = -1;
-    if (database) database->addUpdatesDelegate(*this);
+    if (database) databaseView().addUpdatesDelegate(*this);
 }
 
 void ModulePresetList::tellLibrary(const std::function<void(PresetLibraryNotifier::Listener&)>& hear) {
@@ -427,18 +416,6 @@ void ModulePresetList::onPresetsChanged() {
     requestRefresh();
     notifyBrowser(AM_PresetListMessage::kPresetsChanged, 0);
     countState = 1;
-}
-
-void ModulePresetList::setCurrentPresetIdOnly(std::optional<int64_t> presetId) {
-    currentPresetId = presetId;
-}
-
-void ModulePresetList::setCurrentPresetNameOnly(const std::string& presetName) {
-    currentPresetName = presetName;
-}
-
-std::vector<PresetListItem>& ModulePresetList::listedPresets() {
-    return presets;
 }
 
 void ModulePresetList::onFoldersChanged() {

@@ -29,6 +29,7 @@
 #include "presets/library/PresetListNavigation.h"
 #include "presets/library/PresetListSaving.h"
 #include "presets/library/PresetListTags.h"
+#include "presets/library/PresetListTypes.h"
 #include "presets/library/PresetNewFiles.h"
 #include "presets/library/PresetSelection.h"
 
@@ -44,19 +45,6 @@ class AM_PresetListOwner;
 class PresetConsolidation;
 class PresetFileFolder;
 
-// Kinds of preset list: the plug-in's own presets, one module's presets, tuning files.
-enum class PresetListKind : int32_t {
-    plugin = 0,
-    module = 2,
-    tuning = 4,
-};
-
-// One row of the folder view's menu of folders: a folder and its indentation level.
-struct PresetFolderMenuEntry {
-    int level = 0;
-    PresetFolder* folder = nullptr;
-};
-
 // The preset as it was loaded, kept to tell whether it was changed since and to go back to it.
 struct LoadedStateSnapshot {
     std::string name;
@@ -66,22 +54,6 @@ struct LoadedStateSnapshot {
     std::optional<int64_t> presetId;
     // The engine's state of the list's module.
     std::vector<uint8_t> state;
-};
-
-// The flags the list's operations keep between calls, all false at construction.
-struct PresetListFlags {
-    // Set with the preset tagger's visibility: the save-name proposal does not number names, and "Always
-    // Save Into User Folder" does not redirect a save.
-    bool suppressGenerationalName = false;
-    bool suppressUserFolderRedirect = false;
-    // Re-entry guard of showing a folder.
-    bool showingFolder = false;
-    // While a queued preset change or a save is applied, the display folder stays.
-    bool keepDisplayFolder = false;
-    // File-system changes collected between the watcher's beginChanges and endChanges.
-    bool foldersChangedOnDisk = false;
-    bool presetsChangedOnDisk = false;
-    bool rescanNeeded = false;
 };
 
 // The model behind every preset browser of one editor: the folder tree of one preset library, the folder
@@ -100,8 +72,6 @@ struct PresetListFlags {
 class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate,
                          public AM_TimerClient,
                          public AM_FilesystemObserver::Listener,
-                         private PresetListSaving::List,
-                         private PresetListFileOps::List,
                          private PresetListTags::List,
                          private PresetListMetaValues::List,
                          private PresetLibraryNotifier::Listener {
@@ -539,30 +509,92 @@ private:
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
     // Declared after the tree: its run, which points to folders, goes first.
     std::unique_ptr<PresetConsolidation> consolidation;
-    // What a save changes in the list beyond its public members.
-    void setCurrentPresetIdOnly(std::optional<int64_t> presetId) override;
-    void setCurrentPresetNameOnly(const std::string& presetName) override;
-    std::vector<PresetListItem>& listedPresets() override;
-    // What the file operations change of the list (PresetListFileOps::List).
-    PresetSelection& selectedFiles() override { return selection; }
-    void rewriteFolderPaths(const std::function<void(std::string&)>& rewrite) override;
-    void followCurrentPreset(const std::string& newName, const std::string& folderPath) override;
-    void forgetCurrentPresetId() override { currentPresetId.reset(); }
-    void presetsChangedHere() override { onPresetsChanged(); }
-    void foldersChangedHere() override { onFoldersChanged(); }
-    void tellFoldersChanged() override;
-    void tellFolderCacheChanged() override;
-    // A preset field written (a rename, an author or bank value): every list of the library hears it
-    // (PresetListFileOps::List and PresetListMetaValues::List).
+    // What the file operations and the meta values have every list of the library hear (this one alone
+    // without a library).
+    void tellFoldersChanged();
+    void tellFolderCacheChanged();
+    // A preset field written (a rename, an author or bank value) (PresetListMetaValues::List).
     void tellPresetFieldChanged(int field) override;
-    // Declared last: the answers to their questions check their own lifetimes, which end first.
-    PresetListSaving savingPart{*this, *this};
-    PresetListConversion conversionPart{*this};
-    PresetListFileOps fileOperations{*this, *this};
+    // The list as its parts see it: each part's List, answered by the list's own calls and members
+    // (ModulePresetList_Parts.cpp), so that a part reaches no more of the list than its List names.
+    // [GUI thread]
+    class Parts final : public PresetListSaving::List,
+                        public PresetListFileOps::List,
+                        public PresetListConversion::List,
+                        public PresetNewFiles::List,
+                        public PresetListNavigation::List {
+    public:
+        explicit Parts(ModulePresetList& list) : list(list) {}
+
+        AM_PresetListOwner* getOwner() const override;
+        const std::string& getName() const override;
+        const std::string& getGroupName() const override;
+        const std::string& getProductName() const override;
+        PresetListKind getKind() const override;
+        int32_t getMaxNameLength() const override;
+        std::optional<int32_t> getModuleNameParameter() const override;
+        PresetListFlags& getFlags() override;
+        PresetBrowserPreferences& getPreferences() override;
+        const std::string& getCurrentPresetName() const override;
+        const std::string& getCurrentPresetExtension() const override;
+        std::optional<int64_t> getCurrentPresetId() const override;
+        const std::string& getCurrentFolderPath() const override;
+        const std::string& getDisplayFolderPath() const override;
+        const std::string& getCurrentPresetFolderPath() const override;
+        bool hasDatabase() const override;
+        bool isDatabaseReady() const override;
+        bool isDatabaseUsable() const override;
+        bool showsJunk() const override;
+        AM_Presets::DatabaseView databaseView() const override;
+        PresetRootFolder* getRootFolder() const override;
+        PresetFolder* getCurrentFolder() override;
+        std::vector<PresetFileFolder*> getDomainFolders() override;
+        std::recursive_mutex& getListMutex() override;
+        bool checkFileExists(const std::filesystem::path& path, bool report) override;
+        PresetListItem* findPresetItem(const std::filesystem::path& file) override;
+        std::pair<PresetListItem*, int> findCurrentPreset() override;
+        void setCurrentPreset(const char* presetName, const char* extension,
+                              std::optional<int64_t> presetId) override;
+        void showFolder(PresetFolder* folder, bool notify) override;
+        void reloadCurrentFolder(bool notify) override;
+        void updateFolderList() override;
+        void rebuildFolderTree() override;
+        void storePresetFolder(PresetFolder* folder) override;
+        void storeDisplayFolder() override;
+        void setCountState(int32_t state) override;
+        void selectOnlyPreset(const PresetListItem* item) override;
+        void loadPreset(const PresetListItem& item) override;
+        bool loadFile(const std::filesystem::path& file) override;
+        void sendPresetNameToAudioMan(const char* presetName, const char* extension) override;
+        void notifyListChanged(int32_t value) override;
+        void notifyBrowser(int32_t message, int32_t value) override;
+
+        void setCurrentPresetIdOnly(std::optional<int64_t> presetId) override;
+        void setCurrentPresetNameOnly(const std::string& presetName) override;
+        std::vector<PresetListItem>& listedPresets() override;
+        PresetSelection& selectedFiles() override;
+        void rewriteFolderPaths(const std::function<void(std::string&)>& rewrite) override;
+        void followCurrentPreset(const std::string& newName, const std::string& folderPath) override;
+        void forgetCurrentPresetId() override;
+        void presetsChangedHere() override;
+        void foldersChangedHere() override;
+        void tellFoldersChanged() override;
+        void tellFolderCacheChanged() override;
+        void tellPresetFieldChanged(int field) override;
+
+    private:
+        ModulePresetList& list;
+    };
+    Parts parts{*this};
+    // Declared last: the answers to their questions check their own lifetimes, which end first. Each
+    // holds references to the siblings declared after it, used only once the list is made.
+    PresetListSaving savingPart{parts, fileOperations, presetTags, presetMetaValues};
+    PresetListConversion conversionPart{parts, savingPart, fileOperations};
+    PresetListFileOps fileOperations{parts};
     // Declared after the selection it selects copies in.
-    PresetNewFiles newFilesPart{*this, selection};
+    PresetNewFiles newFilesPart{parts, fileOperations, selection};
     // Declared after the listed presets it looks into.
-    PresetListNavigation navigationPart{*this, presets};
+    PresetListNavigation navigationPart{parts, presets};
     bool tagsDatabaseUsable() const override { return isDatabaseUsable(); }
     std::optional<int64_t> tagsCurrentPresetId() const override { return currentPresetId; }
     void tellTagsChanged() override;

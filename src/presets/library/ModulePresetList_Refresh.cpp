@@ -56,8 +56,8 @@ void ModulePresetList::pollDatabase() {
             refreshLibrary();
             return;
         }
-        if (!view.canStartScan() || !database->checkForExternalChange()) return;
-    } else if (!database->checkForExternalChange()) {
+        if (!view.canStartScan() || !view.checkForExternalChange()) return;
+    } else if (!view.checkForExternalChange()) {
         return;
     }
     updateFolderList();

@@ -11,13 +11,14 @@
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
-#include "presets/library/PresetListDatabase.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetMetaDataFolder.h"
 #include "presets/library/VirtualFolderSupport.h"
 
@@ -240,8 +241,8 @@ void PresetAuthorParentFolder::onPresetFieldChanged(int changed) {
     if (changed != kAuthorBranchField || list == nullptr || !list->isDatabaseUsable() ||
         !list->getCurrentPresetId() || list->getOwner() == nullptr)
         return;
-    list->getOwner()->setCoreText("MetaA",
-                                  list->getDatabase()->getPresetMeta(*list->getCurrentPresetId()).author);
+    list->getOwner()->setCoreText(
+        "MetaA", list->databaseView().rows().getPresetMeta(*list->getCurrentPresetId()).author);
 }
 
 PresetBankParentFolder::PresetBankParentFolder(std::string folderName)

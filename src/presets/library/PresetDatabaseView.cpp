@@ -64,8 +64,17 @@ bool DatabaseView::open(const std::filesystem::path& tagListPath, const std::fil
     return impl.open(tagListPath, nksMappingPath, options);
 }
 
+void DatabaseView::addRootFolder(const std::string& databaseRoot,
+                                 const std::filesystem::path& fileSystemRoot) const {
+    impl.addRootFolder(databaseRoot, fileSystemRoot);
+}
+
 void DatabaseView::onTimer() const {
     impl.onTimer();
+}
+
+bool DatabaseView::checkForExternalChange() const {
+    return impl.checkForExternalChange();
 }
 
 bool DatabaseView::isSettled() const {
@@ -112,6 +121,10 @@ std::shared_ptr<const FolderCacheNode> DatabaseView::publishedFolders() const {
     return impl.publishedFolders();
 }
 
+bool DatabaseView::isCachedFolder(const std::filesystem::path& path) const {
+    return impl.isCachedFolder(path);
+}
+
 void DatabaseView::bumpChangeCounter() const {
     impl.bumpChangeCounter();
 }
@@ -122,6 +135,14 @@ std::int64_t DatabaseView::changeCounter() const {
 
 void DatabaseView::tellDetached() const {
     impl.notifyDetached();
+}
+
+void DatabaseView::addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) const {
+    impl.addUpdatesDelegate(delegate);
+}
+
+void DatabaseView::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) const {
+    impl.removeUpdatesDelegate(delegate);
 }
 
 SavedSearches* DatabaseView::savedSearches() const {

@@ -22,6 +22,7 @@ class Database;
 class DatabaseFavourites;
 class DatabaseImpl;
 class DatabaseRows;
+class DatabaseUpdatesDelegate;
 class SavedSearches;
 class SearchHistory;
 struct FolderCacheNode;
@@ -75,6 +76,8 @@ public:
     const AM_Sqlite::Connection& connection() const;
 
     // ---- Opening, the tick and what they leave for the user
+    // Adds a root folder pair; pairs added after open take effect at the next scan. [GUI thread]
+    void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot) const;
 
     // Opens the database once its roots are added (see DatabaseImpl::open); true when this object holds the
     // lock. Throws the SQLite exception of a failure it does not handle itself. [GUI thread]
@@ -85,6 +88,9 @@ public:
     void onTimer() const;
     // Whether the tick has nothing to do but look at the shared change generation. [GUI thread]
     bool isSettled() const;
+    // When another object of the file wrote since the last look, both folder trees are read again and the
+    // answer is true; false when nothing changed or while a scan holds the trees. [GUI thread]
+    bool checkForExternalChange() const;
     // A damaged file set aside at open, or a scan that could not write its index, told once; empty when
     // there is nothing. [GUI thread]
     std::string takeUserNotice() const;
@@ -112,13 +118,19 @@ public:
     bool recreateFolderCache() const;
     // The published folder tree; null until it is first built or read. It never changes. [any thread]
     std::shared_ptr<const FolderCacheNode> publishedFolders() const;
+    // Whether a folder of the live folder tree has this file-system path. [any thread]
+    bool isCachedFolder(const std::filesystem::path& path) const;
     // Raises the change counter ("dbcc") after a write the other objects of the file are to follow.
     // [GUI thread]
     void bumpChangeCounter() const;
     // The change counter as this object last wrote or read it. [any thread]
     std::int64_t changeCounter() const;
 
-    // ---- What the database tells its delegates (every list of the database)
+    // ---- The delegates (every list of the database) and what the database tells them
+    // Appends `delegate` (once) and tells it the last state at once; erases it (when none is left, a
+    // running scan is aborted). [GUI thread]
+    void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) const;
+    void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) const;
 
     // Every delegate lets go of the database (detachDatabase): its owner releases it. [GUI thread]
     void tellDetached() const;

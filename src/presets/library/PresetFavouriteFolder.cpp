@@ -7,6 +7,7 @@
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "platform/posix/PrivateFolder.h"
+#include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_FavouritesFile.h"
 #include "presets/db/AM_FolderQueries.h"
@@ -16,7 +17,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
-#include "presets/library/PresetListDatabase.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/VirtualFolderSupport.h"
 
 namespace {
@@ -51,9 +52,9 @@ bool writeFavouritesOf(ModulePresetList& list, const std::filesystem::path& targ
         list.getOwner() != nullptr ? list.getOwner()->getPresetLibraryIdentity() : nullptr;
     const ProcessDescription none{};
     if (identity == nullptr) identity = &none;
-    return list.getDatabase()->writeFavouritesFile(target, favouritesIdentityText(identity->makerName),
-                                                   favouritesIdentityText(identity->componentName),
-                                                   favouritesIdentityText(identity->productName), mark);
+    return list.databaseView().favourites().writeFile(target, favouritesIdentityText(identity->makerName),
+                                                      favouritesIdentityText(identity->componentName),
+                                                      favouritesIdentityText(identity->productName), mark);
 }
 
 // A promised favourites-file item named "<name>.ziv-fav".
@@ -326,7 +327,7 @@ std::vector<PresetListItem> PresetFavouriteFolder::getPresets() {
     try {
         const std::string sql =
             AM_Presets::buildTagFolderListSql(*tag, AM_VirtualFolder::queryScope(*list), true, true);
-        return buildPresetListItems(this, list->getDatabase()->queryPresets(sql));
+        return buildPresetListItems(this, list->databaseView().rows().queryPresets(sql));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return {};

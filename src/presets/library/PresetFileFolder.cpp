@@ -12,7 +12,7 @@
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
-#include "presets/library/PresetListDatabase.h"
+#include "presets/library/PresetDatabaseView.h"
 
 namespace {
 
@@ -253,7 +253,7 @@ std::vector<PresetListItem> PresetDBFolder::getPresets() {
     try {
         const std::string sql =
             AM_Presets::buildFolderListSql(list->showsJunk(), pathCondition, std::nullopt, false);
-        entries = list->getDatabase()->queryPresets(sql);
+        entries = list->databaseView().rows().queryPresets(sql);
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return {};

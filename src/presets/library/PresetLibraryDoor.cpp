@@ -1,9 +1,11 @@
 #include "presets/library/PresetLibraryDoor.h"
 
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_SearchList.h"
 #include "presets/db/AM_SearchRun.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetListDatabase.h"
 #include "presets/library/PresetSearchFolder.h"
 
@@ -74,11 +76,11 @@ void PresetLibraryDoor::dropRepeatsOf(const AM_Presets::SearchItem& item) const 
 }
 
 std::optional<AM_Presets::PresetEntry> PresetLibraryDoor::presetInfo(std::int64_t presetID) const {
-    return list.getDatabase()->getPresetInfo(presetID);
+    return list.databaseView().rows().getPresetInfo(presetID);
 }
 
 AM_Presets::PresetMeta PresetLibraryDoor::presetMeta(std::int64_t presetID) const {
-    return list.getDatabase()->getPresetMeta(presetID);
+    return list.databaseView().rows().getPresetMeta(presetID);
 }
 
 bool PresetLibraryDoor::isMarkTag(std::int64_t tag) {

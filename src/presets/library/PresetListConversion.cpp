@@ -12,10 +12,12 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
+#include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/AM_PresetListOwner.h"
-#include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetListConversion.h"
+#include "presets/library/PresetListFileOps.h"
+#include "presets/library/PresetListSaving.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ bool conversionTargetExists(const fs::path& path) {
 // ends, on every way out, once a preset was loaded.
 class ConversionStateSnapshot {
 public:
-    ConversionStateSnapshot(AM_PresetListOwner* owner, ModulePresetList& list)
+    ConversionStateSnapshot(AM_PresetListOwner* owner, PresetListConversion::List& list)
         : owner(owner), list(list), name(list.getCurrentPresetName()),
           extension(list.getCurrentPresetExtension()) {
         if (owner != nullptr) state = owner->getPresetListState(list.getName().c_str());
@@ -50,7 +52,7 @@ public:
 
 private:
     AM_PresetListOwner* owner;
-    ModulePresetList& list;
+    PresetListConversion::List& list;
     std::vector<uint8_t> state;
     std::string name;
     std::string extension;
@@ -81,14 +83,13 @@ bool PresetListConversion::convertPresets(const std::vector<PresetListItem*>& it
     for (const int64_t presetId : plan.presetIds) {
         const PresetListItem* item = findConvertedItem(plan, presetId);
         auto* folder = item != nullptr
-                           ? list.saving().saveFolderFor(dynamic_cast<PresetFileFolder*>(
+                           ? saving.saveFolderFor(dynamic_cast<PresetFileFolder*>(
                                  list.getRootFolder()->findFileFolderByDirectory(item->getEntry()->fsFolder)))
                            : nullptr;
         if (folder == nullptr) continue;
-        const PresetSaveTarget target =
-            list.saving().getSaveTarget(item->getEntry()->name, *folder, plan.format);
+        const PresetSaveTarget target = saving.getSaveTarget(item->getEntry()->name, *folder, plan.format);
         plan.extension = target.extension;
-        if (!list.saving().canWriteFormat(target, item->getEntry()->name)) return false;
+        if (!saving.canWriteFormat(target, item->getEntry()->name)) return false;
         if (!target.path) {
             AM_Dialog::ask("Error", "Can't access NKS directory", {"OK"}, AM_Dialog::kIconError,
                            [](const std::string&) {});
@@ -143,7 +144,7 @@ bool PresetListConversion::run(const Plan& plan) {
             // The item lives in the listed presets, which the load and the save list anew.
             const AM_Presets::PresetEntry entry = *item->getEntry();
             const fs::path file = item->getPath();
-            auto* folder = list.saving().saveFolderFor(dynamic_cast<PresetFileFolder*>(
+            auto* folder = saving.saveFolderFor(dynamic_cast<PresetFileFolder*>(
                 list.getRootFolder()->findFileFolderByDirectory(entry.fsFolder)));
             if (folder == nullptr) continue;
             ++processed;
@@ -154,7 +155,7 @@ bool PresetListConversion::run(const Plan& plan) {
                                     file.string());
                 continue;
             }
-            if (list.saving().savePreset(entry.name, true, true, folder)) ++saved;
+            if (saving.savePreset(entry.name, true, true, folder)) ++saved;
         }
     }
     list.notifyBrowser(AM_PresetListMessage::kFoldersChanged);
@@ -167,7 +168,7 @@ bool PresetListConversion::run(const Plan& plan) {
         owner->showPresetListMessageBox("Preset Conversion", text.c_str());
     }
     AM_STD::debugPrintf("PresetListConversion::convertPresets: %d of %d presets converted", saved, processed);
-    list.fileOps().announceFoldersChanged();
+    fileOps.announceFoldersChanged();
     return true;
 }
 
@@ -179,5 +180,5 @@ PresetListItem* PresetListConversion::findConvertedItem(const Plan& plan, int64_
             plan.folderPath == root->getPath() ? root : root->findFolderByPath(plan.folderPath, false);
         if (kept != nullptr) list.showFolder(kept, false);
     }
-    return list.saving().findPresetItemByID(presetId, false);
+    return saving.findPresetItemByID(presetId, false);
 }

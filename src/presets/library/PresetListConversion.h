@@ -5,15 +5,44 @@
 #include <string>
 #include <vector>
 
-class ModulePresetList;
+#include <filesystem>
+#include <optional>
+
+class AM_PresetListOwner;
+class PresetFolder;
+class PresetListFileOps;
 class PresetListItem;
+class PresetListSaving;
+class PresetRootFolder;
 
 // Converting a selection of presets into the save format the editor holds, for one preset list that holds
 // it: each preset is loaded into the plug-in and saved again under its own name.
 class PresetListConversion {
 public:
-    // `list` holds this and outlives it. [GUI thread]
-    explicit PresetListConversion(ModulePresetList& list) : list(list) {}
+    // What a conversion asks of the list that holds it: the list implements it privately, the calls named
+    // as the list's own public ones (ModulePresetList.h says what each does). [GUI thread]
+    class List {
+    public:
+        virtual AM_PresetListOwner* getOwner() const = 0;
+        virtual const std::string& getName() const = 0;
+        virtual const std::string& getProductName() const = 0;
+        virtual const std::string& getCurrentPresetName() const = 0;
+        virtual const std::string& getCurrentPresetExtension() const = 0;
+        virtual const std::string& getCurrentFolderPath() const = 0;
+        virtual PresetRootFolder* getRootFolder() const = 0;
+        virtual void showFolder(PresetFolder* folder, bool notify) = 0;
+        virtual void setCurrentPreset(const char* presetName, const char* extension,
+                                      std::optional<int64_t> presetId = std::nullopt) = 0;
+        virtual bool loadFile(const std::filesystem::path& file) = 0;
+        virtual void notifyBrowser(int32_t message, int32_t value = 0) = 0;
+
+    protected:
+        ~List() = default;
+    };
+
+    // `list` holds this and the sibling parts, and outlives them all. [GUI thread]
+    PresetListConversion(List& list, PresetListSaving& saving, PresetListFileOps& fileOps)
+        : list(list), saving(saving), fileOps(fileOps) {}
     PresetListConversion(const PresetListConversion&) = delete;
     PresetListConversion& operator=(const PresetListConversion&) = delete;
 
@@ -32,7 +61,9 @@ private:
     // The listed preset `presetId`, with the folder the selection was made in shown again first.
     PresetListItem* findConvertedItem(const Plan& plan, int64_t presetId);
 
-    ModulePresetList& list;
+    List& list;
+    PresetListSaving& saving;
+    PresetListFileOps& fileOps;
     // Lets the answer to the question, which may come on a later tick, find out whether this still exists.
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
 };

@@ -9,10 +9,10 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "presets/db/AM_DatabaseRows.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetFileOperations.h"
+#include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/AM_PresetListOwner.h"
-#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetListDatabase.h"
 #include "presets/library/PresetListFileOps.h"
@@ -97,11 +97,11 @@ std::string joinedNames(const std::vector<std::string>& names) {
 // ---- Shared steps
 
 void PresetListFileOps::announceFoldersChanged() {
-    changes.tellFoldersChanged();
+    list.tellFoldersChanged();
 }
 
 void PresetListFileOps::announceFolderCacheChanged() {
-    changes.tellFolderCacheChanged();
+    list.tellFolderCacheChanged();
 }
 
 std::optional<std::string> PresetListFileOps::checkTypedName(const std::string& typed, const char* title) {
@@ -133,7 +133,7 @@ constexpr const char* kFactoryReadOnly =
 constexpr const char* kSaveCopyIntoUser = "Save a Copy into User";
 
 // The domain folder of the tree named `name`, null when there is none.
-PresetFileFolder* domainFolder(ModulePresetList& list, const char* name) {
+PresetFileFolder* domainFolder(PresetListFileOps::List& list, const char* name) {
     PresetRootFolder* root = list.getRootFolder();
     if (root == nullptr) return nullptr;
     for (PresetFolder* child : root->getChildren())
@@ -176,18 +176,18 @@ void PresetListFileOps::tell(const char* title, const std::string& text) {
 void PresetListFileOps::followMovedFolder(const fs::path& from, const fs::path& to,
                                           const std::string& fromTree, const std::string& toTree) {
     if (!fromTree.empty() && !toTree.empty())
-        changes.rewriteFolderPaths(
+        list.rewriteFolderPaths(
             [&fromTree, &toTree](std::string& path) { retargetTree(path, fromTree, toTree); });
-    changes.selectedFiles().rewrite([&from, &to](fs::path& selected) { retargetPath(selected, from, to); });
+    list.selectedFiles().rewrite([&from, &to](fs::path& selected) { retargetPath(selected, from, to); });
 }
 
 void PresetListFileOps::followMovedPreset(const fs::path& from, const fs::path& to,
                                           std::optional<int64_t> presetId, const std::string& toTree) {
-    changes.selectedFiles().rewrite([&from, &to](fs::path& selected) {
+    list.selectedFiles().rewrite([&from, &to](fs::path& selected) {
         if (selected == from) selected = to;
     });
     if (!presetId || list.getCurrentPresetId() != presetId) return;
-    changes.followCurrentPreset(to.stem().string(), toTree);
+    list.followCurrentPreset(to.stem().string(), toTree);
 }
 
 PresetFolder* PresetListFileOps::folderOutside(PresetFolder& folder, bool& holdsCurrent) {
@@ -228,7 +228,7 @@ bool PresetListFileOps::renamePreset(const PresetListItem& item, const std::stri
         tell("Rename Preset Error", text);
         return true;
     }
-    const bool wasSelected = changes.selectedFiles().remove(oldPath);
+    const bool wasSelected = list.selectedFiles().remove(oldPath);
     std::optional<int64_t> presetId;
     if (list.isDatabaseReady()) presetId = list.databaseView().rows().getPresetID(oldPath);
     std::error_code error;
@@ -242,25 +242,25 @@ bool PresetListFileOps::renamePreset(const PresetListItem& item, const std::stri
         tell("Rename Preset Error", text);
         return true;
     }
-    if (presetId) list.getDatabase()->renamePreset(*presetId, *stripped);
+    if (presetId) list.databaseView().rows().renamePreset(*presetId, *stripped);
     const bool isCurrent = presetId ? list.getCurrentPresetId() == presetId
                                     : entry.name == list.getCurrentPresetName() &&
                                           entry.extension == list.getCurrentPresetExtension() &&
                                           entry.dbFolder == list.getCurrentPresetFolderPath();
     if (isCurrent) {
-        changes.followCurrentPreset(*stripped, {});
+        list.followCurrentPreset(*stripped, {});
         if (list.getName() == "Presets") list.sendPresetNameToAudioMan();
     }
     list.reloadCurrentFolder(false);
     // A field change tells every list of the library that its folders and presets changed as well.
     if (list.hasDatabase())
-        changes.tellPresetFieldChanged(kNameField);
+        list.tellPresetFieldChanged(kNameField);
     else
-        changes.presetsChangedHere();
+        list.presetsChangedHere();
     list.notifyListChanged(0);
     if (const PresetListItem* renamedItem = list.findPresetItem(newPath);
         wasSelected && renamedItem != nullptr) {
-        changes.selectedFiles().add(newPath);
+        list.selectedFiles().add(newPath);
         list.notifyBrowser(AM_PresetListMessage::kSelectionChanged);
     }
     return true;
@@ -288,7 +288,7 @@ bool PresetListFileOps::renameFolder(PresetFileFolder& folder, const std::string
     std::error_code error;
     auto renamed = AM_PresetFileOperations::Result::notFound;
     if (list.isDatabaseReady())
-        renamed = AM_PresetFileOperations::moveFolder(*list.getDatabase(), oldDirectory, newDirectory, error);
+        renamed = AM_PresetFileOperations::moveFolder(list.databaseView(), oldDirectory, newDirectory, error);
     if (renamed == AM_PresetFileOperations::Result::notFound)
         renamed = AM_PresetFileOperations::renamePath(oldDirectory, newDirectory, error);
     if (renamed != AM_PresetFileOperations::Result::done) {
@@ -334,10 +334,10 @@ bool PresetListFileOps::deletePresets(const std::vector<PresetListItem*>& items)
             kept.push_back(files[i].filename().string());
             continue;
         }
-        changes.selectedFiles().remove(files[i]);
+        list.selectedFiles().remove(files[i]);
         const std::optional<int64_t>& presetId = presetIds[i];
         if (!presetId) continue;
-        if (list.getCurrentPresetId() == presetId) changes.forgetCurrentPresetId();
+        if (list.getCurrentPresetId() == presetId) list.forgetCurrentPresetId();
         trashed.push_back(*presetId);
     }
     // The rows of every file that went, in one transaction.
@@ -367,10 +367,10 @@ bool PresetListFileOps::deleteFolder(PresetFileFolder& folder, bool alreadyGone)
     }
     if (list.isDatabaseReady()) {
         list.databaseView().rows().removeFolder(tree);
-        if (isAtOrBelowTree(list.getCurrentPresetFolderPath(), tree)) changes.forgetCurrentPresetId();
+        if (isAtOrBelowTree(list.getCurrentPresetFolderPath(), tree)) list.forgetCurrentPresetId();
     }
     if (next != nullptr) list.showFolder(next, false);
-    changes.selectedFiles().removeIf(
+    list.selectedFiles().removeIf(
         [&directory](const fs::path& selected) { return isAtOrBelowPath(selected, directory); });
     if (PresetFolder* parent = folder.getParent()) parent->removeChild(&folder);
     announceFoldersChanged();
@@ -399,7 +399,7 @@ bool PresetListFileOps::removeVanishedAfterDrag(const std::vector<fs::path>& pat
         return true;
     }
     if (!list.hasDatabase()) {
-        changes.foldersChangedHere();
+        list.foldersChangedHere();
         return true;
     }
     if (!list.isDatabaseReady()) return false;
@@ -407,7 +407,7 @@ bool PresetListFileOps::removeVanishedAfterDrag(const std::vector<fs::path>& pat
     for (const fs::path& path : paths) {
         if (!vanished(path)) continue;
         if (const std::optional<int64_t> presetId = list.databaseView().rows().getPresetID(path))
-            deleted = list.getDatabase()->deletePreset(*presetId) || deleted;
+            deleted = list.databaseView().rows().deletePreset(*presetId, false) || deleted;
     }
     if (deleted) announceFoldersChanged();
     return deleted;
@@ -443,8 +443,8 @@ bool PresetListFileOps::removeExistingTarget(const fs::path& path) {
         if (hasDatabase) presetId = list.databaseView().rows().getPresetID(path);
         if (!AM_FilesystemSupport::moveToRecycleBin(path)) return false;
         if (presetId) {
-            if (list.getCurrentPresetId() == presetId) changes.forgetCurrentPresetId();
-            list.getDatabase()->deletePreset(*presetId);
+            if (list.getCurrentPresetId() == presetId) list.forgetCurrentPresetId();
+            list.databaseView().rows().deletePreset(*presetId, false);
         }
     }
     announceFoldersChanged();

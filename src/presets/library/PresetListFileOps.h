@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
-class ModulePresetList;
+namespace AM_Presets {
+class DatabaseView;
+}
+class AM_PresetListOwner;
 class PresetFileFolder;
 class PresetFolder;
 class PresetListItem;
+class PresetRootFolder;
 class PresetSelection;
 
 // Renaming, deleting, moving and copying presets and folders of one preset list, and new folders.
@@ -22,10 +26,38 @@ class PresetSelection;
 // follow the files that moved.
 class PresetListFileOps {
 public:
-    // What the file operations change of their list beyond its public calls: the list implements it
-    // privately. [GUI thread]
+    // What the file operations ask and change of the list that holds them: the list implements it privately,
+    // the calls named as the list's own public ones (ModulePresetList.h says what each does). [GUI thread]
     class List {
     public:
+        virtual AM_PresetListOwner* getOwner() const = 0;
+        virtual const std::string& getName() const = 0;
+        virtual int32_t getMaxNameLength() const = 0;
+        virtual std::optional<int64_t> getCurrentPresetId() const = 0;
+        virtual const std::string& getCurrentPresetName() const = 0;
+        virtual const std::string& getCurrentPresetExtension() const = 0;
+        virtual const std::string& getCurrentFolderPath() const = 0;
+        virtual const std::string& getDisplayFolderPath() const = 0;
+        virtual const std::string& getCurrentPresetFolderPath() const = 0;
+        virtual bool hasDatabase() const = 0;
+        virtual bool isDatabaseReady() const = 0;
+        virtual AM_Presets::DatabaseView databaseView() const = 0;
+        virtual PresetRootFolder* getRootFolder() const = 0;
+        virtual PresetFolder* getCurrentFolder() = 0;
+        virtual bool checkFileExists(const std::filesystem::path& path, bool report) = 0;
+        virtual PresetListItem* findPresetItem(const std::filesystem::path& file) = 0;
+        virtual void showFolder(PresetFolder* folder, bool notify) = 0;
+        virtual void reloadCurrentFolder(bool notify) = 0;
+        virtual void updateFolderList() = 0;
+        virtual void rebuildFolderTree() = 0;
+        virtual void storePresetFolder(PresetFolder* folder = nullptr) = 0;
+        virtual void storeDisplayFolder() = 0;
+        virtual void setCountState(int32_t state) = 0;
+        virtual void sendPresetNameToAudioMan(const char* presetName = nullptr,
+                                              const char* extension = nullptr) = 0;
+        virtual void notifyListChanged(int32_t value) = 0;
+        virtual void notifyBrowser(int32_t message, int32_t value = 0) = 0;
+
         // The selected files.
         virtual PresetSelection& selectedFiles() = 0;
         // Runs `rewrite` on the current folder's, the display folder's and the current preset's folder's
@@ -49,9 +81,8 @@ public:
         ~List() = default;
     };
 
-    // `list` is the list operated on (its public calls), `changes` the same list's private side.
-    // [GUI thread]
-    PresetListFileOps(ModulePresetList& list, List& changes) : list(list), changes(changes) {}
+    // `list` holds this and outlives it. [GUI thread]
+    explicit PresetListFileOps(List& list) : list(list) {}
     PresetListFileOps(const PresetListFileOps&) = delete;
     PresetListFileOps& operator=(const PresetListFileOps&) = delete;
 
@@ -125,8 +156,7 @@ private:
     bool transfer(const std::vector<std::filesystem::path>& paths, PresetFileFolder& folder, bool move,
                   TransferDone done);
 
-    ModulePresetList& list;
-    List& changes;
+    List& list;
     // Lets the answer to a question that comes on a later tick find out whether the list still exists.
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
 };

@@ -8,9 +8,10 @@
 #include <tuple>
 
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/library/ModulePresetList.h"
+#include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetListNavigation.h"
+#include "presets/library/PresetListTypes.h"
 #include "presets/library/PresetSearchFolder.h"
 
 namespace {

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-class ModulePresetList;
+class PresetFolder;
 class PresetListItem;
+class PresetRootFolder;
 struct PresetFolderMenuEntry;
 
 // Stepping from preset to preset through the whole folder tree, and the lookups of listed presets and of
@@ -16,9 +21,30 @@ struct PresetFolderMenuEntry;
 // Threads: everything on the list's GUI thread.
 class PresetListNavigation {
 public:
-    // `owner` and `listed` (the owner's listed presets) outlive the part. [GUI thread]
-    PresetListNavigation(ModulePresetList& owner, std::vector<PresetListItem>& listed)
-        : list(owner), presets(listed) {}
+    // What the stepping asks of the list that holds it: the list implements it privately, the calls named
+    // as the list's own public ones (ModulePresetList.h says what each does). [GUI thread]
+    class List {
+    public:
+        virtual bool hasDatabase() const = 0;
+        virtual bool isDatabaseUsable() const = 0;
+        virtual bool showsJunk() const = 0;
+        virtual std::optional<int64_t> getCurrentPresetId() const = 0;
+        virtual const std::string& getDisplayFolderPath() const = 0;
+        virtual const std::string& getCurrentPresetFolderPath() const = 0;
+        virtual std::recursive_mutex& getListMutex() = 0;
+        virtual PresetRootFolder* getRootFolder() const = 0;
+        virtual PresetFolder* getCurrentFolder() = 0;
+        virtual std::pair<PresetListItem*, int> findCurrentPreset() = 0;
+        virtual void showFolder(PresetFolder* folder, bool notify) = 0;
+        virtual void loadPreset(const PresetListItem& item) = 0;
+        virtual void notifyBrowser(int32_t message, int32_t value = 0) = 0;
+
+    protected:
+        ~List() = default;
+    };
+
+    // `list` and `listed` (its listed presets) outlive the part. [GUI thread]
+    PresetListNavigation(List& list, std::vector<PresetListItem>& listed) : list(list), presets(listed) {}
     PresetListNavigation(const PresetListNavigation&) = delete;
     PresetListNavigation& operator=(const PresetListNavigation&) = delete;
 
@@ -55,6 +81,6 @@ public:
     std::vector<PresetFolderMenuEntry> getFolderMenuEntries(bool all);
 
 private:
-    ModulePresetList& list;
+    List& list;
     std::vector<PresetListItem>& presets;
 };

@@ -23,12 +23,16 @@
 #include "presets/db/AM_TagCatalogue.h"
 #include "presets/db/NKS_PresetConverter.h"
 #include "presets/files/AM_PresetTypes.h"
+#include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/AM_PresetListOwner.h"
-#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileBackup.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListFileOps.h"
+#include "presets/library/PresetListMetaValues.h"
 #include "presets/library/PresetListSaving.h"
+#include "presets/library/PresetListTags.h"
 #include "presets/library/PresetStateFile.h"
 #include "presets/nks/NKS_File.h"
 
@@ -302,7 +306,7 @@ bool PresetListSaving::writePresetFile(const SaveRequest& request, ExistingFileA
     list.storePresetFolder(folder);
     // The file written is the current preset: the one loaded before must not stay current under the new
     // name (a look-up by name keeps the ID it had when it finds none), so the target's own row, or none.
-    edits.setCurrentPresetIdOnly(existingId);
+    list.setCurrentPresetIdOnly(existingId);
     list.setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), existingId);
     list.sendPresetNameToAudioMan();
     // Naming the target showed the tags of a row written over: the file gets those the user saw.
@@ -349,7 +353,7 @@ std::vector<uint8_t> PresetListSaving::takeSaveContent(int32_t type) {
 std::vector<int64_t> PresetListSaving::tagsOfSavedRow(const fs::path& path,
                                                       std::optional<int64_t> existingId) {
     if (!list.hasDatabase()) return {};
-    std::vector<int64_t> tags = list.tags().shownTags();
+    std::vector<int64_t> tags = listTags.shownTags();
     if (!existingId) return tags;
     // The old file's header is read before the new one replaces it: what its row holds beyond that, the
     // user gave in the library alone. The marks are tags of the "Favourites" group, which the row keeps
@@ -375,7 +379,7 @@ void PresetListSaving::indexSavedPreset(const SaveRequest& request, PresetFileFo
     std::optional<int64_t> savedId = existingId;
     if (list.hasDatabase()) {
         if (existingId) {
-            list.metaValues().reindexPreset(*existingId, path);
+            metaValues.reindexPreset(*existingId, path);
         } else if (const auto [id, added] = list.databaseView().rows().addPresetFile(path);
                    added && id != 0) {
             savedId = id;
@@ -383,8 +387,8 @@ void PresetListSaving::indexSavedPreset(const SaveRequest& request, PresetFileFo
         // A host format's file keeps no tags of its own, and a header no tag the library alone holds.
         if (savedId && !tags.empty()) {
             for (const int64_t tag : tags)
-                list.tags().addPresetTag(*savedId, tag, 0);
-            list.tags().notifyTagsChanged();
+                listTags.addPresetTag(*savedId, tag, 0);
+            listTags.notifyTagsChanged();
         }
         if (savedId && !request.quiet)
             list.setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), savedId);
@@ -407,7 +411,7 @@ void PresetListSaving::indexSavedPreset(const SaveRequest& request, PresetFileFo
     }
     // With a database every list of it heard that presets and folders changed when the row was written;
     // a file in a folder the tree has changes no folder, so the trees are not rebuilt.
-    if (!list.hasDatabase()) list.fileOps().announceFolderCacheChanged();
+    if (!list.hasDatabase()) fileOps.announceFolderCacheChanged();
 }
 
 void PresetListSaving::tellSaveFailed(std::error_code cause) {
@@ -470,7 +474,7 @@ bool PresetListSaving::writeModulePreset(const SaveRequest& request, ExistingFil
         return false;
     }
     list.reloadCurrentFolder(false);
-    edits.setCurrentPresetNameOnly(request.name);
+    list.setCurrentPresetNameOnly(request.name);
     if (list.getModuleNameParameter() && owner() != nullptr)
         owner()->setParameterText(*list.getModuleNameParameter(), request.name);
     list.selectOnlyPreset(list.findPresetItem(path));
@@ -498,7 +502,7 @@ PresetFileFolder* PresetListSaving::getSaveFolder() {
     if (chosen == nullptr) chosen = rootChild("User");
     if (chosen == nullptr) chosen = rootChild("Local");
     if (chosen == nullptr) return nullptr;
-    if (list.fileOps().isInFactory(chosen->getDirectory())) return rootChild("User");
+    if (fileOps.isInFactory(chosen->getDirectory())) return rootChild("User");
     if (list.getPreferences().get(PresetBrowserPreference::alwaysSaveIntoUserFolder) &&
         !list.getFlags().suppressUserFolderRedirect)
         if (PresetFileFolder* user = rootChild("User"); user != nullptr && !user->contains(chosen))
@@ -508,7 +512,7 @@ PresetFileFolder* PresetListSaving::getSaveFolder() {
 
 // The shipped presets' folder belongs to the installation: a save asked for there goes where others go.
 PresetFileFolder* PresetListSaving::saveFolderFor(PresetFileFolder* folder) {
-    if (folder == nullptr || list.fileOps().isInFactory(folder->getDirectory())) return getSaveFolder();
+    if (folder == nullptr || fileOps.isInFactory(folder->getDirectory())) return getSaveFolder();
     return folder;
 }
 
@@ -657,8 +661,8 @@ std::string PresetListSaving::makeSaveName(const std::string& proposed) {
 
 PresetListItem* PresetListSaving::findPresetItemByID(int64_t presetId, bool reread) {
     if (reread)
-        if (PresetFolder* folder = list.getCurrentFolder()) edits.listedPresets() = folder->getPresets();
-    std::vector<PresetListItem>& presets = edits.listedPresets();
+        if (PresetFolder* folder = list.getCurrentFolder()) list.listedPresets() = folder->getPresets();
+    std::vector<PresetListItem>& presets = list.listedPresets();
     const auto found = std::find_if(presets.begin(), presets.end(), [presetId](const PresetListItem& item) {
         return item.getEntry() != nullptr && item.getEntry()->presetID == presetId;
     });

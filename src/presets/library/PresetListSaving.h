@@ -7,12 +7,23 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "presets/library/PresetListTypes.h"
+
+namespace AM_Presets {
+class DatabaseView;
+}
 class AM_PresetListOwner;
-class ModulePresetList;
+class PresetBrowserPreferences;
 class PresetFileFolder;
+class PresetFolder;
+class PresetListFileOps;
 class PresetListItem;
+class PresetListMetaValues;
+class PresetListTags;
+class PresetRootFolder;
 
 // Where a save writes: the file's extension (with its dot), the format's type (0 the host format's own
 // file, 1 ".h2p", 3 NKS, 45 ".repatch") and the file; no file for NKS without a usable NKS folder.
@@ -27,22 +38,57 @@ struct PresetSaveTarget {
 // the list brought up to date afterwards.
 class PresetListSaving {
 public:
-    // What a save changes in the list beyond its public members.
+    // What a save asks and changes of the list that holds it: the list implements it privately, the calls
+    // named as the list's own public ones (ModulePresetList.h says what each does). [GUI thread]
     class List {
     public:
-        // The current preset's ID alone, before setCurrentPreset looks one up by name. [GUI thread]
+        virtual AM_PresetListOwner* getOwner() const = 0;
+        virtual const std::string& getName() const = 0;
+        virtual const std::string& getGroupName() const = 0;
+        virtual const std::string& getProductName() const = 0;
+        virtual PresetListKind getKind() const = 0;
+        virtual int32_t getMaxNameLength() const = 0;
+        virtual std::optional<int32_t> getModuleNameParameter() const = 0;
+        virtual PresetListFlags& getFlags() = 0;
+        virtual PresetBrowserPreferences& getPreferences() = 0;
+        virtual const std::string& getCurrentPresetName() const = 0;
+        virtual const std::string& getCurrentPresetExtension() const = 0;
+        virtual std::optional<int64_t> getCurrentPresetId() const = 0;
+        virtual const std::string& getCurrentFolderPath() const = 0;
+        virtual const std::string& getDisplayFolderPath() const = 0;
+        virtual const std::string& getCurrentPresetFolderPath() const = 0;
+        virtual bool hasDatabase() const = 0;
+        virtual AM_Presets::DatabaseView databaseView() const = 0;
+        virtual PresetRootFolder* getRootFolder() const = 0;
+        virtual PresetFolder* getCurrentFolder() = 0;
+        virtual PresetListItem* findPresetItem(const std::filesystem::path& file) = 0;
+        virtual std::pair<PresetListItem*, int> findCurrentPreset() = 0;
+        virtual void setCurrentPreset(const char* presetName, const char* extension,
+                                      std::optional<int64_t> presetId = std::nullopt) = 0;
+        virtual void showFolder(PresetFolder* folder, bool notify) = 0;
+        virtual void reloadCurrentFolder(bool notify) = 0;
+        virtual void storePresetFolder(PresetFolder* folder = nullptr) = 0;
+        virtual void selectOnlyPreset(const PresetListItem* item) = 0;
+        virtual void sendPresetNameToAudioMan(const char* presetName = nullptr,
+                                              const char* extension = nullptr) = 0;
+        virtual void notifyListChanged(int32_t value) = 0;
+        virtual void notifyBrowser(int32_t message, int32_t value = 0) = 0;
+
+        // The current preset's ID alone, before setCurrentPreset looks one up by name.
         virtual void setCurrentPresetIdOnly(std::optional<int64_t> presetId) = 0;
-        // The current preset's name alone, the module list's after a save. [GUI thread]
+        // The current preset's name alone, the module list's after a save.
         virtual void setCurrentPresetNameOnly(const std::string& presetName) = 0;
-        // The presets the list shows, read anew when a saved preset is looked for. [GUI thread]
+        // The presets the list shows, read anew when a saved preset is looked for.
         virtual std::vector<PresetListItem>& listedPresets() = 0;
 
     protected:
         ~List() = default;
     };
 
-    // `list` holds this and outlives it; `edits` is the same list. [GUI thread]
-    PresetListSaving(ModulePresetList& list, List& edits) : list(list), edits(edits) {}
+    // `list` holds this and its sibling parts, and outlives them all. [GUI thread]
+    PresetListSaving(List& list, PresetListFileOps& fileOps, PresetListTags& tags,
+                     PresetListMetaValues& metaValues)
+        : list(list), fileOps(fileOps), listTags(tags), metaValues(metaValues) {}
     PresetListSaving(const PresetListSaving&) = delete;
     PresetListSaving& operator=(const PresetListSaving&) = delete;
 
@@ -125,8 +171,10 @@ private:
     // Tells the user that a save failed, and why: a full disk, a refused permission or the system's words.
     void tellSaveFailed(std::error_code cause);
 
-    ModulePresetList& list;
-    List& edits;
+    List& list;
+    PresetListFileOps& fileOps;
+    PresetListTags& listTags;
+    PresetListMetaValues& metaValues;
     std::string lastSaveRequest;
     // Lets the answer to a question that comes on a later tick find out whether this still exists.
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);

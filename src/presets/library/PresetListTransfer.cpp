@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
-#include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetListFileOps.h"
 #include "presets/library/PresetTransferPlan.h"
@@ -81,7 +80,7 @@ bool PresetListFileOps::transfer(const std::vector<fs::path>& paths, PresetFileF
         if (done) done(false, {});
         return false;
     }
-    auto plan = std::make_shared<TransferPlan>(list);
+    auto plan = std::make_shared<TransferPlan>(list, *this);
     plan->addSources(paths, folder.getDirectory());
     const auto run = [plan, move, done](TransferAnswer answer) {
         const bool result = move ? plan->moveAll(answer) : plan->copyAll(answer);

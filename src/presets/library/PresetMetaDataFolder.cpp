@@ -62,11 +62,11 @@ int PresetMetaDataFolder::countChangeablePresets(ModulePresetList& list,
                                                  const std::vector<std::filesystem::path>& paths) {
     if (!isNoValueFolder()) return list.navigation().countKnownPaths(paths, AM_Presets::isH2pPresetFile);
     if (!list.isDatabaseUsable()) return 0;
-    AM_Presets::Database& database = *list.getDatabase();
+    AM_Presets::DatabaseRows& rows = list.databaseView().rows();
     return static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const std::filesystem::path& path) {
         if (!AM_Presets::isH2pPresetFile(path)) return false;
-        const std::optional<int64_t> id = AM_Presets::DatabaseView(database).rows().getPresetID(path);
-        return id && !database.getBank(field, *id).empty();
+        const std::optional<int64_t> id = rows.getPresetID(path);
+        return id && !rows.getBank(field, *id).empty();
     }));
 }
 
@@ -154,7 +154,7 @@ int PresetMetaDataFolder::getPresetCount() {
     try {
         const std::string sql = AM_Presets::buildFolderCountSql(list->showsJunk(), condition,
                                                                 AM_VirtualFolder::queryScope(*list));
-        return static_cast<int>(list->getDatabase()->queryInt64WithParams(sql, {value}));
+        return static_cast<int>(list->databaseView().rows().queryInt64WithParams(sql, {value}));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return 0;
@@ -178,7 +178,7 @@ std::vector<PresetListItem> PresetMetaDataFolder::listPresets(const std::vector<
         const std::string sql = AM_Presets::buildFolderListSql(list->showsJunk(), condition,
                                                                AM_VirtualFolder::queryScope(*list), true);
         return buildPresetListItems(
-            this, list->getDatabase()->queryPresetsWithParams(
+            this, list->databaseView().rows().queryPresetsWithParams(
                       among != nullptr ? AM_Presets::restrictToPresets(sql, *among) : sql, {value}));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());

@@ -14,13 +14,17 @@
 #include "AudioModulesFrame/midi/AM_MidiPrograms.h"
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileReplacement.h"
+#include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTypes.h"
-#include "presets/library/ModulePresetList.h"
+#include "presets/library/AM_PresetListMessage.h"
+#include "presets/library/PresetBrowserPreferences.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
-#include "presets/library/PresetListDatabase.h"
+#include "presets/library/PresetListFileOps.h"
 #include "presets/library/PresetNewFiles.h"
+#include "presets/library/PresetSelection.h"
 
 namespace {
 
@@ -37,7 +41,7 @@ struct DuplicateSource {
 
 // The folder duplicates of presets from elsewhere go to: "User" of the list "Presets" while "Always Save
 // Into User Folder" is on; null otherwise or when the tree has no "User".
-PresetFileFolder* duplicateUserFolder(ModulePresetList& list) {
+PresetFileFolder* duplicateUserFolder(PresetNewFiles::List& list) {
     if (list.getName() != "Presets" ||
         !list.getPreferences().get(PresetBrowserPreference::alwaysSaveIntoUserFolder))
         return nullptr;
@@ -47,7 +51,7 @@ PresetFileFolder* duplicateUserFolder(ModulePresetList& list) {
 }
 
 // The folder duplicates of shipped presets go to: "User", null when the tree has none.
-PresetFileFolder* factoryCopiesFolder(ModulePresetList& list) {
+PresetFileFolder* factoryCopiesFolder(PresetNewFiles::List& list) {
     for (PresetFileFolder* domain : list.getDomainFolders())
         if (domain->getName() == "User") return domain;
     return nullptr;
@@ -97,8 +101,7 @@ bool PresetNewFiles::duplicatePresets(const std::vector<PresetListItem*>& items)
         PresetFileFolder* targetFolder = sourceFolder;
         fs::path target = AM_STD::uniqueCountedPath(source.directory, source.name, limit, source.extension);
         // The shipped presets' folder takes no new file: their duplicates go to "User" in any case.
-        PresetFileFolder* into =
-            list.fileOps().isInFactory(source.directory) ? factoryCopiesFolder(list) : user;
+        PresetFileFolder* into = fileOps.isInFactory(source.directory) ? factoryCopiesFolder(list) : user;
         if (into != nullptr && sourceFolder != nullptr && !into->contains(sourceFolder)) {
             target = AM_STD::uniqueCountedPath(into->getDirectory(), target.stem().string(), limit,
                                                target.extension().string());
@@ -114,11 +117,11 @@ bool PresetNewFiles::duplicatePresets(const std::vector<PresetListItem*>& items)
         if (list.checkFileExists(from, true) && copyDuplicateFile(from, target) && list.hasDatabase()) {
             const auto [added, id] = list.databaseView().rows().addPresetFileByName(
                 target.parent_path(), target.stem().string(), target.extension().string());
-            if (added) list.getDatabase()->copyFavouriteMark(source.presetId, id);
+            if (added) list.databaseView().favourites().copyMark(source.presetId, id);
         }
         targets.push_back(target);
     }
-    list.fileOps().announceFoldersChanged();
+    fileOps.announceFoldersChanged();
     // The copies' folder is shown before anything is loaded or selected: only listed items can be, and
     // copies that went into "User" are not in the folder shown so far.
     auto* current = dynamic_cast<PresetFileFolder*>(list.getCurrentFolder());
@@ -146,12 +149,11 @@ bool PresetNewFiles::duplicatePresets(const std::vector<PresetListItem*>& items)
 void PresetNewFiles::registerUnpackedPresets(const std::vector<fs::path>& paths,
                                              const std::vector<std::optional<fs::path>>& origins) {
     if (list.hasDatabase()) {
-        AM_Presets::Database& database = *list.getDatabase();
         const AM_Presets::DatabaseView view = list.databaseView();
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const fs::path& path = paths[i];
             if (const std::optional<int64_t> known = view.rows().getPresetID(path)) {
-                database.reloadPreset(*known, path);
+                view.rows().reloadPreset(*known, path);
                 continue;
             }
             if (!PresetFolder::isPresetFileExtension(path) || !AM_Presets::isNotAppleDoubleFile(path))
@@ -161,10 +163,10 @@ void PresetNewFiles::registerUnpackedPresets(const std::vector<fs::path>& paths,
             // The drag source may name fewer origins than files: the others have none.
             if (!added || i >= origins.size() || !origins[i]) continue;
             if (const std::optional<int64_t> origin = view.rows().getPresetID(*origins[i]))
-                database.copyFavouriteMark(*origin, id);
+                view.favourites().copyMark(*origin, id);
         }
     }
-    list.fileOps().announceFoldersChanged();
+    fileOps.announceFoldersChanged();
 }
 
 bool PresetNewFiles::addDroppedFile(const fs::path& path) {
@@ -177,7 +179,7 @@ bool PresetNewFiles::addDroppedFile(const fs::path& path) {
     // with its marks, rather than becoming a second row for the same file.
     const AM_Presets::DatabaseView view = list.databaseView();
     if (const std::optional<int64_t> known = view.rows().getPresetID(path))
-        list.getDatabase()->reloadPreset(*known, path);
+        view.rows().reloadPreset(*known, path);
     else
         view.rows().addPresetFileByName(path.parent_path(), path.stem().string(), path.extension().string());
     return true;
@@ -189,7 +191,7 @@ std::optional<fs::path> PresetNewFiles::copyFileIntoFolder(const fs::path& file,
                                                       file.extension().string());
     if (!list.checkFileExists(file, true) || !copyDuplicateFile(file, target)) return std::nullopt;
     addDroppedFile(target);
-    list.fileOps().announceFoldersChanged();
+    fileOps.announceFoldersChanged();
     list.reloadCurrentFolder(false);
     return target;
 }

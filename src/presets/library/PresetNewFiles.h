@@ -1,12 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
-class ModulePresetList;
+namespace AM_Presets {
+class DatabaseView;
+}
+class PresetBrowserPreferences;
 class PresetFileFolder;
+class PresetFolder;
+class PresetListFileOps;
 class PresetListItem;
+class PresetRootFolder;
 class PresetSelection;
 
 // New preset files outside the move and copy plan: duplicates of listed presets, and the files a drop
@@ -16,8 +24,32 @@ class PresetSelection;
 // Threads: everything on the list's GUI thread.
 class PresetNewFiles {
 public:
-    // `owner` and `selection` (the owner's) outlive the part. [GUI thread]
-    PresetNewFiles(ModulePresetList& owner, PresetSelection& selection) : list(owner), selection(selection) {}
+    // What the new files ask of the list that holds them: the list implements it privately, the calls
+    // named as the list's own public ones (ModulePresetList.h says what each does). [GUI thread]
+    class List {
+    public:
+        virtual const std::string& getName() const = 0;
+        virtual int32_t getMaxNameLength() const = 0;
+        virtual PresetBrowserPreferences& getPreferences() = 0;
+        virtual bool hasDatabase() const = 0;
+        virtual AM_Presets::DatabaseView databaseView() const = 0;
+        virtual PresetRootFolder* getRootFolder() const = 0;
+        virtual std::vector<PresetFileFolder*> getDomainFolders() = 0;
+        virtual PresetFolder* getCurrentFolder() = 0;
+        virtual bool checkFileExists(const std::filesystem::path& path, bool report) = 0;
+        virtual PresetListItem* findPresetItem(const std::filesystem::path& file) = 0;
+        virtual void showFolder(PresetFolder* folder, bool notify) = 0;
+        virtual void reloadCurrentFolder(bool notify) = 0;
+        virtual void loadPreset(const PresetListItem& item) = 0;
+        virtual void notifyBrowser(int32_t message, int32_t value = 0) = 0;
+
+    protected:
+        ~List() = default;
+    };
+
+    // `list`, its file operations `fileOps` and its `selection` outlive the part. [GUI thread]
+    PresetNewFiles(List& list, PresetListFileOps& fileOps, PresetSelection& selection)
+        : list(list), fileOps(fileOps), selection(selection) {}
     PresetNewFiles(const PresetNewFiles&) = delete;
     PresetNewFiles& operator=(const PresetNewFiles&) = delete;
 
@@ -45,6 +77,7 @@ public:
                                                             PresetFileFolder& folder);
 
 private:
-    ModulePresetList& list;
+    List& list;
+    PresetListFileOps& fileOps;
     PresetSelection& selection;
 };

@@ -6,7 +6,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
-#include "presets/library/PresetListDatabase.h"
+#include "presets/library/PresetDatabaseView.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ std::vector<PresetListItem> PresetQueryFolder::listBy(const std::string& sql, co
     if (!canQuery()) return {};
     try {
         return buildPresetListItems(
-            this, getModulePresetList()->getDatabase()->queryPresets(
+            this, getModulePresetList()->databaseView().rows().queryPresets(
                       restrictedTo != nullptr ? AM_Presets::restrictToPresets(sql, *restrictedTo) : sql));
     } catch (const std::exception& e) {
         AM_STD::debugPrintf(errorFormat, e.what());

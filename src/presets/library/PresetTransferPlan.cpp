@@ -9,11 +9,10 @@
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_DatabaseRows.h"
-#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetFileOperations.h"
 #include "presets/library/AM_PresetListOwner.h"
-#include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetListDatabase.h"
@@ -43,7 +42,7 @@ fs::file_status entryStatus(const fs::path& path) {
 }
 
 // The tree path of the file folder of `directory`; empty when the tree has none.
-std::string treePathOf(ModulePresetList& list, const fs::path& directory) {
+std::string treePathOf(PresetListFileOps::List& list, const fs::path& directory) {
     PresetRootFolder* root = list.getRootFolder();
     PresetFolder* folder = root != nullptr ? root->findFileFolderByDirectory(directory) : nullptr;
     return folder != nullptr ? folder->getPath() : std::string();
@@ -71,7 +70,8 @@ void TransferItem::makeUniqueTarget(int maxNameLength) {
 
 void TransferPlan::addSources(const std::vector<fs::path>& paths, const fs::path& targetDirectory) {
     const bool ready = list.isDatabaseReady();
-    AM_Presets::Database* database = ready ? list.getDatabase().get() : nullptr;
+    const std::optional<AM_Presets::DatabaseView> database =
+        ready ? std::optional(list.databaseView()) : std::nullopt;
     for (const fs::path& path : paths) {
         TransferItem item;
         item.source = path;
@@ -81,9 +81,9 @@ void TransferPlan::addSources(const std::vector<fs::path>& paths, const fs::path
         const fs::file_status status = entryStatus(item.source);
         item.isFolder = fs::is_directory(status);
         if (item.isFolder)
-            item.sourceInfo = database != nullptr && database->isCachedFolder(item.source);
-        else if (database != nullptr && fs::is_regular_file(status))
-            item.sourceInfo = AM_Presets::DatabaseView(*database).rows().getPresetID(item.source);
+            item.sourceInfo = database && database->isCachedFolder(item.source);
+        else if (database && fs::is_regular_file(status))
+            item.sourceInfo = database->rows().getPresetID(item.source);
         item.plannedTarget = targetDirectory / item.source.filename();
         item.target = item.plannedTarget;
         if (item.plannedTarget.lexically_normal() == item.source.lexically_normal())
@@ -156,7 +156,7 @@ void TransferPlan::applyAnswer(TransferAnswer answer) {
             continue;
         }
         // Never lost: a target that holds what is moved, or that cannot go to the Trash, stays.
-        if (holdsASource(item.plannedTarget) || !list.fileOps().removeExistingTarget(item.plannedTarget)) {
+        if (holdsASource(item.plannedTarget) || !fileOps.removeExistingTarget(item.plannedTarget)) {
             item.leftOut = true;
             notReplaced.push_back(item.plannedTarget.filename().string());
         }
@@ -187,7 +187,7 @@ bool TransferPlan::takes(const TransferItem& item, TransferAnswer answer) const 
 
 void TransferPlan::addFolderContents(std::vector<TransferItem>& expanded, std::vector<fs::path>& folders,
                                      const fs::path& source, const fs::path& target,
-                                     AM_Presets::Database* database) {
+                                     const AM_Presets::DatabaseView* database) {
     folders.push_back(target);
     std::error_code error;
     for (fs::directory_iterator entries(source, error), end; !error && entries != end;
@@ -205,14 +205,14 @@ void TransferPlan::addFolderContents(std::vector<TransferItem>& expanded, std::v
         file.target = file.plannedTarget;
         file.fromFolderExpansion = true;
         if (database != nullptr && fs::is_regular_file(status))
-            file.sourceInfo = AM_Presets::DatabaseView(*database).rows().getPresetID(entry);
+            file.sourceInfo = database->rows().getPresetID(entry);
         expanded.push_back(std::move(file));
     }
     if (error) AM_STD::debugPrintf("Could not list %s - %s.", source, error.message());
 }
 
 bool TransferPlan::copyWithDatabase(TransferAnswer answer, bool& copiedFolder) {
-    AM_Presets::Database& database = *list.getDatabase();
+    const AM_Presets::DatabaseView database = list.databaseView();
     std::vector<TransferItem> expanded;
     std::vector<fs::path> folders;
     // The plan's own file items, by their place in `expanded`: their targets are reported.
@@ -246,9 +246,9 @@ bool TransferPlan::copyWithDatabase(TransferAnswer answer, bool& copiedFolder) {
         sourceIds.push_back(std::get<std::optional<std::int64_t>>(file.sourceInfo));
     }
     // The copies' rows in one transaction; each copy gets a new ID and its source's mark.
-    const auto added = AM_Presets::DatabaseView(database).rows().addPresetFiles(written);
+    const auto added = database.rows().addPresetFiles(written);
     for (std::size_t i = 0; i < added.size(); ++i)
-        if (added[i].second && sourceIds[i]) database.copyFavouriteMark(*sourceIds[i], added[i].first);
+        if (added[i].second && sourceIds[i]) database.favourites().copyMark(*sourceIds[i], added[i].first);
     for (const auto& [index, item] : planned)
         item->target = expanded[index].target;
     return copied || copiedFolder;
@@ -275,10 +275,10 @@ bool TransferPlan::copyAll(TransferAnswer answer) {
     if (copiedFolder) {
         if (ready) list.databaseView().recreateFolderCache();
         list.rebuildFolderTree();
-        list.fileOps().announceFolderCacheChanged();
+        fileOps.announceFolderCacheChanged();
     }
     if (!copied) return false;
-    list.fileOps().announceFoldersChanged();
+    fileOps.announceFoldersChanged();
     return true;
 }
 
@@ -294,7 +294,7 @@ void TransferPlan::moveFolderItem(TransferItem& item) {
     std::error_code error;
     if (ready && std::get<bool>(item.sourceInfo)) {
         const auto moved =
-            AM_PresetFileOperations::moveFolder(*list.getDatabase(), item.source, item.target, error);
+            AM_PresetFileOperations::moveFolder(list.databaseView(), item.source, item.target, error);
         if (moved == AM_PresetFileOperations::Result::targetExists)
             error = std::make_error_code(std::errc::file_exists);
         if (moved != AM_PresetFileOperations::Result::done)
@@ -304,32 +304,31 @@ void TransferPlan::moveFolderItem(TransferItem& item) {
     } else {
         if ((error = AM_FilesystemSupport::moveWhole(item.source, item.target)))
             throw std::system_error(error);
-        if (ready) list.getDatabase()->addPresetFolder(item.target);
+        if (ready) list.databaseView().rows().addPresetFolder(item.target);
     }
     lastMovedFolder = item.target;
-    list.fileOps().followMovedFolder(item.source, item.target, fromTree, toTree);
+    fileOps.followMovedFolder(item.source, item.target, fromTree, toTree);
 }
 
 void TransferPlan::moveFileItem(TransferItem& item, bool secondPass) {
     if (const std::error_code error = AM_FilesystemSupport::moveWhole(item.source, item.target))
         throw std::system_error(error);
     if (!list.isDatabaseReady()) {
-        list.fileOps().followMovedPreset(item.source, item.target, std::nullopt, {});
+        fileOps.followMovedPreset(item.source, item.target, std::nullopt, {});
         return;
     }
-    AM_Presets::Database& database = *list.getDatabase();
+    AM_Presets::DatabaseRows& rows = list.databaseView().rows();
     const auto& presetId = std::get<std::optional<std::int64_t>>(item.sourceInfo);
-    const std::string folder =
-        AM_Presets::DatabaseView(database).rows().toDatabasePath(item.target.parent_path());
+    const std::string folder = rows.toDatabasePath(item.target.parent_path());
     if (presetId) {
         // The preset keeps its ID, and with it its marks and tags.
-        database.setPresetPath(*presetId, folder);
-        if (secondPass) database.renamePreset(*presetId, item.target.stem().string());
+        rows.setPresetPath(*presetId, folder);
+        if (secondPass) rows.renamePreset(*presetId, item.target.stem().string());
     } else {
-        AM_Presets::DatabaseView(database).rows().addPresetFileByName(
-            item.target.parent_path(), item.target.stem().string(), item.target.extension().string());
+        rows.addPresetFileByName(item.target.parent_path(), item.target.stem().string(),
+                                 item.target.extension().string());
     }
-    list.fileOps().followMovedPreset(item.source, item.target, presetId, folder);
+    fileOps.followMovedPreset(item.source, item.target, presetId, folder);
 }
 
 bool TransferPlan::moveAll(TransferAnswer answer) {
@@ -376,6 +375,6 @@ bool TransferPlan::moveAll(TransferAnswer answer) {
         if (shown != nullptr) list.showFolder(shown, false);
     }
     if (!moved) return false;
-    list.fileOps().announceFoldersChanged();
+    fileOps.announceFoldersChanged();
     return true;
 }

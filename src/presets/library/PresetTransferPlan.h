@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
-namespace AM_Presets {
-class Database;
-}
+#include "presets/library/PresetListFileOps.h"
 
-class ModulePresetList;
+namespace AM_Presets {
+class DatabaseView;
+}
 
 // What exists where one item of a move or copy goes.
 enum class TransferItemKind : int32_t {
@@ -66,7 +66,8 @@ public:
         bool samePlace = false;
     };
 
-    explicit TransferPlan(ModulePresetList& list) : list(list) {}
+    // `list` and its file operations `fileOps` outlive the plan.
+    TransferPlan(PresetListFileOps::List& list, PresetListFileOps& fileOps) : list(list), fileOps(fileOps) {}
 
     // An item per path into `targetDirectory`; a path ending in "/" or "/." stands for the folder itself.
     // A folder into itself or below itself is planned but left out.
@@ -94,7 +95,7 @@ public:
     static void addFolderContents(std::vector<TransferItem>& expanded,
                                   std::vector<std::filesystem::path>& folders,
                                   const std::filesystem::path& source, const std::filesystem::path& target,
-                                  AM_Presets::Database* database);
+                                  const AM_Presets::DatabaseView* database);
 
 private:
     bool takes(const TransferItem& item, TransferAnswer answer) const;
@@ -104,7 +105,8 @@ private:
     void moveFileItem(TransferItem& item, bool secondPass);
     bool holdsASource(const std::filesystem::path& target) const;
 
-    ModulePresetList& list;
+    PresetListFileOps::List& list;
+    PresetListFileOps& fileOps;
     std::vector<TransferItem> items;
     // The last folder moved: shown afterwards.
     std::optional<std::filesystem::path> lastMovedFolder;

@@ -167,7 +167,7 @@ TEST_F(PresetInspector, ShowsTheLoadedPresetFromTheDatabaseAndTheCore) {
     settle();
     EXPECT_STREQ(inspector->getNameRow()->getText(), "Preset 3");
     EXPECT_STREQ(inspector->getPathRow()->getText(),
-                 list->getDatabase()->getPresetInfo(id("Preset 3"))->dbFolder.c_str());
+                 list->getDatabase()->getImpl().presetRows().getPresetInfo(id("Preset 3"))->dbFolder.c_str());
     EXPECT_STREQ(inspector->getAuthorRow()->getText(), "by Ann");
     EXPECT_STREQ(inspector->getBankRow()->getText(), "in [no Bank]");
     EXPECT_TRUE(inspector->areTagsEditable());
@@ -420,7 +420,8 @@ TEST_F(PresetInspector, ASavedPresetIsShownInPlaceOfTheOneLoadedBefore) {
         settle();
         const std::optional<int64_t> current = list->getCurrentPresetId();
         ASSERT_TRUE(current.has_value());
-        const std::optional<AM_Presets::PresetEntry> saved = list->getDatabase()->getPresetInfo(*current);
+        const std::optional<AM_Presets::PresetEntry> saved =
+            list->getDatabase()->getImpl().presetRows().getPresetInfo(*current);
         ASSERT_TRUE(saved.has_value());
         EXPECT_EQ(saved->name, name);
         EXPECT_EQ(saved->fsFolder, saves->getDirectory());
@@ -428,8 +429,8 @@ TEST_F(PresetInspector, ASavedPresetIsShownInPlaceOfTheOneLoadedBefore) {
         EXPECT_STREQ(inspector->getPathRow()->getText(), saved->dbFolder.c_str());
     }
     const std::filesystem::path added = editor->local / "Saves" / "Saved New.h2p";
-    list->getDatabase()->deletePreset(
-        list->getDatabase()->getImpl().presetRows().getPresetID(added).value_or(-1));
+    list->getDatabase()->getImpl().presetRows().deletePreset(
+        list->getDatabase()->getImpl().presetRows().getPresetID(added).value_or(-1), false);
     std::filesystem::remove(added);
     editor->bridge.setPresetFormat(format);
 }

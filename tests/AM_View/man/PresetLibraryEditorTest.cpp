@@ -241,7 +241,7 @@ TEST(PresetLibraryEditor, GainingTheFocusFollowsAPresetAddedByAnotherProcess) {
     fs::create_directories(product.home.userContent() / "PresetDatabase");
     auto other = AM_Presets::Database::create(product.home.userContent() /
                                               "PresetDatabase/Wendelgram_Presets.presetsdb");
-    other->addRootFolder("\\Factory", factory);
+    other->getImpl().addRootFolder("\\Factory", factory);
     ASSERT_TRUE(other->getImpl().open(product.data / "Data/Wendelgram_Presets.tags",
                                       product.data / "Data/Wendelgram.nksmap", {}));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*other));

@@ -442,8 +442,9 @@ void markInTurns(AM_Presets::Database& database, int mark, int rounds) {
             const std::int64_t id =
                 AM_Sqlite::queryInt64(database.getImpl().writeConnection(),
                                       std::string("SELECT presetID FROM presets WHERE name='") + name + "';");
-            if (round < rounds) database.setFavouriteMark(id, -1);
-            database.setFavouriteMark(id, mark);
+            if (round < rounds)
+                database.getImpl().favouriteMarks().setMark(database.getImpl().writeConnection(), id, -1);
+            database.getImpl().favouriteMarks().setMark(database.getImpl().writeConnection(), id, mark);
         }
 }
 

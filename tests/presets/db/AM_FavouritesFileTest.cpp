@@ -8,6 +8,7 @@
 
 #include "presets/db/AM_FavouritesFile.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "support/LogCapture.h"
 
@@ -60,7 +61,8 @@ TEST(AM_FavouritesFile, AnExportIsIndentedJsonWithForwardSlashesAndAnImportResto
                          "INSERT INTO tagMap SELECT presetID, 0 FROM presets WHERE name='D';"),
               "");
     const auto file = rig.folder / "marks.ziv-fav";
-    ASSERT_TRUE(database->writeFavouritesFile(file, "zivo", "Wendelgram", "Wendelgram"));
+    ASSERT_TRUE(database->getImpl().favouriteMarks().writeFile(file, "zivo", "Wendelgram", "Wendelgram",
+                                                               std::nullopt));
     const std::string text = readText(file);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
@@ -81,22 +83,24 @@ TEST(AM_FavouritesFile, AnExportIsIndentedJsonWithForwardSlashesAndAnImportResto
     PresetDatabaseRig fresh;
     writeLibrary(fresh);
     auto other = openReady(fresh);
-    const AM_Presets::FavouritesReadResult result =
-        other->readFavouritesFile(file, "zivo", "Wendelgram", "Wendelgram");
+    const AM_Presets::FavouritesReadResult result = other->getImpl().favouriteMarks().readFile(
+        file, "zivo", "Wendelgram", "Wendelgram", std::nullopt, std::nullopt);
     EXPECT_FALSE(result.error) << *result.error;
     EXPECT_EQ(result.marksFound, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(result.added, 3);
     EXPECT_EQ(result.notFound, 0);
     EXPECT_EQ(marks(fresh), "A|1\nB|1\nC|3\n");
-    const auto again = other->readFavouritesFile(file, "zivo", "Wendelgram", "Wendelgram");
+    const auto again = other->getImpl().favouriteMarks().readFile(file, "zivo", "Wendelgram", "Wendelgram",
+                                                                  std::nullopt, std::nullopt);
     EXPECT_EQ(again.unchanged, 3);
 
     // With a target mark, everything the file lists lands on that one mark.
-    const auto target = other->readFavouritesFile(file, "zivo", "Wendelgram", "Wendelgram", std::nullopt, 5);
+    const auto target =
+        other->getImpl().favouriteMarks().readFile(file, "zivo", "Wendelgram", "Wendelgram", std::nullopt, 5);
     EXPECT_EQ(target.changed, 3);
     EXPECT_EQ(marks(fresh), "A|5\nB|5\nC|5\n");
 
-    ASSERT_TRUE(database->writeFavouritesFile(file, "zivo", "Wendelgram", "Wendelgram", 0));
+    ASSERT_TRUE(database->getImpl().favouriteMarks().writeFile(file, "zivo", "Wendelgram", "Wendelgram", 0));
     const AM_Presets::FavouritesFileInfo info = AM_Presets::getFavouriteMarksOfFile(file);
     EXPECT_FALSE(info.error);
     EXPECT_EQ(info.marks, std::vector<std::int32_t>{0});
@@ -133,13 +137,14 @@ TEST(AM_FavouritesFile, AFileOfAnotherProductOrMalformedChangesNothingAndSaysWhy
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << row.text;
-        const auto result = database->readFavouritesFile(file, "zivo", "Wendelgram", "Wendelgram");
+        const auto result = database->getImpl().favouriteMarks().readFile(
+            file, "zivo", "Wendelgram", "Wendelgram", std::nullopt, std::nullopt);
         ASSERT_TRUE(result.error);
         EXPECT_NE(result.error->find(row.error), std::string::npos) << *result.error;
         EXPECT_EQ(marks(rig), "A|2\n");
     }
-    const auto missing =
-        database->readFavouritesFile(rig.folder / "none.ziv-fav", "zivo", "Wendelgram", "Wendelgram");
+    const auto missing = database->getImpl().favouriteMarks().readFile(
+        rig.folder / "none.ziv-fav", "zivo", "Wendelgram", "Wendelgram", std::nullopt, std::nullopt);
     EXPECT_TRUE(missing.error);
 
     // A preset the file names that is not in the library is reported; the others are applied.
@@ -148,7 +153,8 @@ TEST(AM_FavouritesFile, AFileOfAnotherProductOrMalformedChangesNothingAndSaysWhy
         << head << R"("sub_product":"Wendelgram","tag-category-fav":{"Junk":[)"
         << R"({"db_path": "User/Pads", "name": "Nope", "extension": ".h2p"},)"
         << R"({"db_path": "User/Keys", "name": "e", "extension": ".h2p"}]}})";
-    const auto partly = database->readFavouritesFile(file, "zivo", "Wendelgram", "Wendelgram");
+    const auto partly = database->getImpl().favouriteMarks().readFile(
+        file, "zivo", "Wendelgram", "Wendelgram", std::nullopt, std::nullopt);
     EXPECT_FALSE(partly.error);
     EXPECT_EQ(partly.notFound, 1);
     EXPECT_TRUE(log.contains("Error: file 'User/Pads/Nope.h2p' not found. Can not apply Junk."));
@@ -173,11 +179,11 @@ TEST(AM_FavouritesFile, RemovingMarksLeavesJunkUnlessItIsNamed) {
                          "INSERT INTO tagMap SELECT presetID, 3 FROM presets WHERE name='C';"
                          "INSERT INTO tagMap SELECT presetID, 0 FROM presets WHERE name='D';"),
               "");
-    database->removeFavouriteMarks(std::vector<int>{3});
+    database->getImpl().favouriteMarks().removeMarks(std::vector<int>{3});
     EXPECT_EQ(marks(rig), "A|1\nD|0\n");
-    database->removeFavouriteMarks();
+    database->getImpl().favouriteMarks().removeMarks(std::nullopt);
     EXPECT_EQ(marks(rig), "D|0\n");
-    database->removeFavouriteMarks(std::vector<int>{0});
+    database->getImpl().favouriteMarks().removeMarks(std::vector<int>{0});
     EXPECT_EQ(marks(rig), "");
 }
 

@@ -50,8 +50,10 @@ TEST(AM_PresetDatabaseChangesThreads, AnInstallationsFileChangesAndGuiEditsAllLa
     std::thread worker(
         [&] { database->getImpl().applyFileChanges({}, added, [&](int, int) { ++progressCalls; }); });
     for (std::size_t i = 0; i < mine.size(); ++i) {
-        database->renamePreset(mine[i], presetName("x", "renamed", static_cast<int>(i)).substr(2));
-        database->setFavouriteMark(mine[i], static_cast<int>(i % 5));
+        database->getImpl().presetRows().renamePreset(
+            mine[i], presetName("x", "renamed", static_cast<int>(i)).substr(2));
+        database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), mine[i],
+                                                     static_cast<int>(i % 5));
         database->getImpl().onTimer();
     }
     worker.join();
@@ -107,8 +109,8 @@ TEST(AM_PresetDatabaseChangesThreads, GuiEditsLandWhileAnInstallationIsHalfway) 
         });
     });
     ASSERT_TRUE(waitFor(halfway));
-    database->setFavouriteMark(id, 3);
-    database->renamePreset(id, "edited");
+    database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), id, 3);
+    database->getImpl().presetRows().renamePreset(id, "edited");
     const int progressAtEdit = progressCalls.load();
     const std::optional<std::int64_t> markAtEdit = database->getImpl().favouriteMarks().markOf(id);
     edited = true;

@@ -22,15 +22,15 @@ struct EventRig {
         rig.writePreset("Pads/A.h2p", "Bank:\n'B'\n");
         rig.writePreset("Pads/Soft/B.h2p", "Bank:\n'B'\n");
         database = rig.make();
-        database->addUpdatesDelegate(first);
-        database->addUpdatesDelegate(second);
+        database->getImpl().addUpdatesDelegate(first);
+        database->getImpl().addUpdatesDelegate(second);
         EXPECT_TRUE(rig.open(*database));
         EXPECT_TRUE(PresetDatabaseRig::waitForScan(*database));
         tick();
     }
     ~EventRig() {
-        database->removeUpdatesDelegate(first);
-        database->removeUpdatesDelegate(second);
+        database->getImpl().removeUpdatesDelegate(first);
+        database->getImpl().removeUpdatesDelegate(second);
     }
     void tick() {
         for (int i = 0; i < 100 && impl().getLastBroadcastState() != impl().getState(); ++i)
@@ -115,7 +115,7 @@ TEST(AM_PresetDatabaseEvents, AnInconclusiveBatchRebuildsTheFolderCacheAndIgnore
     events.impl().fileSystemEvents().endChanges(true);
     EXPECT_TRUE(log.contains("NOTE: Encountered inconclusive filesystem event, rescan is required."));
     EXPECT_EQ(events.first.presets, 0);
-    EXPECT_TRUE(events.database->isCachedFolder(events.rig.presets / "Fresh"));
+    EXPECT_TRUE(events.database->getImpl().isCachedFolder(events.rig.presets / "Fresh"));
     events.impl().fileSystemEvents().fileCreated(file, 7);
     EXPECT_EQ(events.first.presets, 0) << "an unknown kind does nothing";
 }

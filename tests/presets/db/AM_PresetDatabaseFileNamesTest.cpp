@@ -31,7 +31,7 @@ struct LookAlikeLibrary {
     AM_Presets::DatabaseImpl& impl() { return database->getImpl(); }
     std::string bankOf(const std::filesystem::path& relative) {
         const auto id = impl().presetRows().getPresetID(rig.presets / relative);
-        return id ? database->getBank(7, *id) : std::string("-");
+        return id ? database->getImpl().presetRows().getBank(7, *id) : std::string("-");
     }
     std::string banks() { return rig.sqlite("SELECT bank FROM presets ORDER BY bank;"); }
 
@@ -72,7 +72,8 @@ TEST(AM_PresetDatabaseFileNames, ARemovalDeletesTheRowOfTheFileRemovedAndNoOther
 TEST(AM_PresetDatabaseFileNames, MarksFollowTheRightFileThroughARescanAndAFavouritesFile) {
     LookAlikeLibrary library;
     const auto mark = [&](const char* relative, int index) {
-        library.database->setFavouriteMark(
+        library.database->getImpl().favouriteMarks().setMark(
+            library.database->getImpl().writeConnection(),
             *library.impl().presetRows().getPresetID(library.rig.presets / relative), index);
     };
     mark("Case/pad.h2p", 1);
@@ -86,10 +87,12 @@ TEST(AM_PresetDatabaseFileNames, MarksFollowTheRightFileThroughARescanAndAFavour
     EXPECT_EQ(library.rig.sqlite(marked), "one folder|2\npad|1\n") << "the dump names each file exactly";
 
     const auto file = library.rig.folder / "marks.ziv-fav";
-    ASSERT_TRUE(library.database->writeFavouritesFile(file, "ZIVO", "Wendelgram", "Wendelgram"));
-    library.database->removeFavouriteMarks();
+    ASSERT_TRUE(library.database->getImpl().favouriteMarks().writeFile(file, "ZIVO", "Wendelgram",
+                                                                       "Wendelgram", std::nullopt));
+    library.database->getImpl().favouriteMarks().removeMarks(std::nullopt);
     EXPECT_EQ(library.rig.sqlite(marked), "");
-    const auto read = library.database->readFavouritesFile(file, "ZIVO", "Wendelgram", "Wendelgram");
+    const auto read = library.database->getImpl().favouriteMarks().readFile(
+        file, "ZIVO", "Wendelgram", "Wendelgram", std::nullopt, std::nullopt);
     EXPECT_FALSE(read.error);
     EXPECT_EQ(read.notFound, 0);
     EXPECT_EQ(library.rig.sqlite(marked), "one folder|2\npad|1\n");

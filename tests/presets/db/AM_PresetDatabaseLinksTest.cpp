@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 
 namespace {
@@ -22,7 +23,7 @@ struct LinkedLibrary {
         std::ofstream(outside / "etc" / "o.h2p", std::ios::binary) << "/*@Meta\nBank:\n'outside'\n*/\n";
         plant(*this);
         database = rig.make();
-        database->addRootFolder("Factory", factory);
+        database->getImpl().addRootFolder("Factory", factory);
         EXPECT_TRUE(rig.open(*database));
         EXPECT_TRUE(PresetDatabaseRig::waitForScan(*database));
     }

@@ -276,9 +276,11 @@ TEST(AM_PresetDatabaseRecovery, DamageFoundByAScanIsRepairedAtTheNextTick) {
     EXPECT_EQ(database->getImpl().getLastBroadcastState(), DatabaseState::ready);
     EXPECT_EQ(rig.sqlite("SELECT path, name FROM presets ORDER BY name; PRAGMA integrity_check;"),
               "User|a\nUser\\Sub|b\nok\n");
-    EXPECT_EQ(
-        database->getPresetInfo(*database->getImpl().presetRows().getPresetID(rig.presets / "a.h2p"))->name,
-        "a")
+    EXPECT_EQ(database->getImpl()
+                  .presetRows()
+                  .getPresetInfo(*database->getImpl().presetRows().getPresetID(rig.presets / "a.h2p"))
+                  ->name,
+              "a")
         << "the object's own statements use the new file";
     EXPECT_NE(database->getImpl().takeUserNotice().find("set aside"), std::string::npos);
 }
@@ -520,7 +522,8 @@ TEST(AM_PresetDatabaseRecovery, AReaderClosingTheSetAsideFileLeavesTheNewFilesJo
          ++tick)
         holder->getImpl().onTimer();
     // The rebuild's scan copied its rows into the file as it ended; a rename after it is only in the journal.
-    holder->renamePreset(*holder->getImpl().presetRows().getPresetID(rig.presets / "Sub/b.h2p"), "renamed");
+    holder->getImpl().presetRows().renamePreset(
+        *holder->getImpl().presetRows().getPresetID(rig.presets / "Sub/b.h2p"), "renamed");
     const fs::path wal = rig.databaseFile.string() + "-wal";
     const fs::path shm = rig.databaseFile.string() + "-shm";
     const std::string rows = "User|a\nUser\\Sub|renamed\nok\n";
@@ -533,7 +536,10 @@ TEST(AM_PresetDatabaseRecovery, AReaderClosingTheSetAsideFileLeavesTheNewFilesJo
     EXPECT_TRUE(fs::exists(wal)) << "the reader's close deleted the new file's journal";
     EXPECT_TRUE(fs::exists(shm)) << "the reader's close deleted the new file's shared index";
     EXPECT_EQ(rig.sqlite(query), rows) << "a new connection reads every committed row";
-    EXPECT_EQ(holder->getPresetInfo(*holder->getImpl().presetRows().getPresetID(rig.presets / "a.h2p"))->name,
+    EXPECT_EQ(holder->getImpl()
+                  .presetRows()
+                  .getPresetInfo(*holder->getImpl().presetRows().getPresetID(rig.presets / "a.h2p"))
+                  ->name,
               "a");
     holder.reset();
     EXPECT_EQ(rig.sqlite(query), rows);

@@ -32,7 +32,7 @@ struct TaggedFactoryPreset {
         id = database->getImpl().presetRows().getPresetID(file).value_or(-1);
         EXPECT_TRUE(database->getImpl().presetRows().addTag(id, tag("Keys")));
         EXPECT_TRUE(database->getImpl().presetRows().removeTag(id, tag("Warm")));
-        database->setFavouriteMark(id, 1);
+        database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), id, 1);
     }
 
     void open() {

@@ -72,18 +72,18 @@ TEST(AM_PresetDatabaseRows, EveryFieldChangeIsInTheFileAndRaisesTheChangeCounter
     int counter = std::stoi(dbcc(rig));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.column);
-        database->setPresetField(id, row.field, row.text);
+        database->getImpl().presetRows().setPresetField(id, row.field, row.text);
         EXPECT_EQ(rig.sqlite(std::string("SELECT ") + row.column +
                              " FROM presets WHERE presetID=" + std::to_string(id) + ";"),
                   std::string(row.text) + "\n");
         EXPECT_EQ(dbcc(rig), std::to_string(++counter) + "\n");
-        EXPECT_EQ(database->getBank(row.field, id), row.text);
+        EXPECT_EQ(database->getImpl().presetRows().getBank(row.field, id), row.text);
     }
     LogCapture log;
-    database->setPresetField(id, 5, "x");
+    database->getImpl().presetRows().setPresetField(id, 5, "x");
     EXPECT_TRUE(log.contains("could not change field  to 'x' for presetID"));
     EXPECT_EQ(dbcc(rig), std::to_string(counter) + "\n") << "a failed change is not counted";
-    EXPECT_EQ(database->getBank(5, id), "");
+    EXPECT_EQ(database->getImpl().presetRows().getBank(5, id), "");
     EXPECT_TRUE(log.contains("ERROR: Database::Impl::getBank() query 'select  FROM main.presets"));
 
     database->getImpl().presetRows().updateBankName(7, "Newer", "New");
@@ -107,29 +107,30 @@ TEST(AM_PresetDatabaseRows, PresetsAreFoundRenamedMovedReloadedAndDeleted) {
     EXPECT_EQ(impl.presetRows().toDatabasePath(rig.folder / "elsewhere"), "");
     EXPECT_EQ(impl.presetRows().toFileSystemPath("User\\Pads"), rig.presets / "Pads");
 
-    const auto info = database->getPresetInfo(id);
+    const auto info = database->getImpl().presetRows().getPresetInfo(id);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->name, "Lead");
     EXPECT_EQ(info->extension, ".h2p");
     EXPECT_EQ(info->dbFolder, "User\\Pads");
     EXPECT_EQ(info->favouriteMark, -1) << "no mark";
-    EXPECT_FALSE(database->getPresetInfo(999));
+    EXPECT_FALSE(database->getImpl().presetRows().getPresetInfo(999));
 
-    database->setFavouriteMark(id, 3);
-    database->renamePreset(id, "Lead 2");
-    database->setPresetPath(id, "User\\Keys");
+    database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), id, 3);
+    database->getImpl().presetRows().renamePreset(id, "Lead 2");
+    database->getImpl().presetRows().setPresetPath(id, "User\\Keys");
     EXPECT_EQ(rig.sqlite("SELECT name, path FROM presets WHERE presetID=" + std::to_string(id) + ";"),
               "Lead 2|User\\Keys\n");
-    EXPECT_EQ(database->getPresetInfo(id)->favouriteMark, 3);
+    EXPECT_EQ(database->getImpl().presetRows().getPresetInfo(id)->favouriteMark, 3);
 
     std::filesystem::rename(rig.presets / "Pads" / "Lead.h2p", rig.presets / "Keys" / "Lead 2.h2p");
-    const auto [reloaded, done] = database->reloadPreset(id, rig.presets / "Keys" / "Lead 2.h2p");
+    const auto [reloaded, done] =
+        database->getImpl().presetRows().reloadPreset(id, rig.presets / "Keys" / "Lead 2.h2p");
     EXPECT_TRUE(done);
     EXPECT_EQ(reloaded, id);
     EXPECT_EQ(rig.sqlite("SELECT m.tagID FROM tagMap m WHERE presetID=" + std::to_string(id) + ";"), "3\n")
         << "a reload keeps the mark and the ID";
 
-    const auto listed = database->queryPresetsWithParams(
+    const auto listed = database->getImpl().presetRows().queryPresetsWithParams(
         "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM presets p LEFT JOIN tagMap m ON "
         "m.presetID=p.presetID AND m.tagID < 10000 WHERE p.path=?1;",
         {"User\\Keys"}, [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -138,10 +139,11 @@ TEST(AM_PresetDatabaseRows, PresetsAreFoundRenamedMovedReloadedAndDeleted) {
     EXPECT_EQ(listed[0].favouriteMark, -1);
     EXPECT_EQ(listed[1].favouriteMark, 3);
     EXPECT_EQ(listed[1].fsFolder, rig.presets / "Keys");
-    EXPECT_EQ(database->queryInt64WithParams("SELECT count(*) FROM presets WHERE path=?;", {"User\\Keys"}),
+    EXPECT_EQ(database->getImpl().presetRows().queryInt64WithParams(
+                  "SELECT count(*) FROM presets WHERE path=?;", {"User\\Keys"}),
               2);
 
-    EXPECT_TRUE(database->deletePreset(id));
+    EXPECT_TRUE(database->getImpl().presetRows().deletePreset(id, false));
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE presetID=" + std::to_string(id) +
                          "; SELECT count(*) FROM tagMap WHERE presetID=" + std::to_string(id) + ";"),
               "0\n0\n");
@@ -160,28 +162,28 @@ TEST(AM_PresetDatabaseRows, TagsAndMarksKeepTheirRangesAndAnEleventhCategoryTagI
         EXPECT_TRUE(impl.presetRows().addTag(id, categories[static_cast<std::size_t>(i)])) << i;
     EXPECT_FALSE(impl.presetRows().addTag(id, categories[10])) << "an eleventh category tag";
     EXPECT_FALSE(impl.presetRows().addTag(id, -1));
-    EXPECT_EQ(database->countTags(id), 10);
+    EXPECT_EQ(database->getImpl().presetRows().countTags(id), 10);
     EXPECT_TRUE(impl.presetRows().removeTag(id, categories[0]));
     EXPECT_TRUE(impl.presetRows().addTag(id, categories[10]));
     EXPECT_TRUE(impl.presetRows().hasTag(id, categories[10]));
     EXPECT_FALSE(impl.presetRows().hasTag(id, categories[0]));
 
     // One mark per preset: set, replaced, copied, removed; the catalogue tags stay.
-    database->setFavouriteMark(id, 0);
-    database->setFavouriteMark(id, 2);
+    database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), id, 0);
+    database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), id, 2);
     EXPECT_EQ(
         rig.sqlite("SELECT tagID FROM tagMap WHERE presetID=" + std::to_string(id) + " AND tagID<10000;"),
         "2\n");
     const std::int64_t other = idOf(rig, "B");
-    database->copyFavouriteMark(id, other);
+    database->getImpl().favouriteMarks().copyMark(id, other);
     EXPECT_EQ(impl.favouriteMarks().markOf(other), 2);
-    database->setFavouriteMark(id, 99);
+    database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), id, 99);
     EXPECT_EQ(impl.favouriteMarks().markOf(id), 2) << "no mark beyond the favourites group";
-    database->setFavouriteMark(id, -1);
+    database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), id, -1);
     EXPECT_FALSE(impl.favouriteMarks().markOf(id));
-    EXPECT_EQ(database->countTags(id), 10);
+    EXPECT_EQ(database->getImpl().presetRows().countTags(id), 10);
     EXPECT_TRUE(impl.presetRows().removeTagsInRange(id, AM_Presets::kFirstCatalogueTag, 99999));
-    EXPECT_EQ(database->countTags(id), 0);
+    EXPECT_EQ(database->getImpl().presetRows().countTags(id), 0);
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap WHERE presetID=" + std::to_string(other) + ";"), "1\n");
 }
 
@@ -244,8 +246,8 @@ TEST(AM_PresetDatabaseRows, RenamingAFolderMovesItsSubtreeWithIdsTagsAndMarks) {
     EXPECT_EQ(rig.sqlite("SELECT presetID, name FROM presets ORDER BY presetID;"), before);
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap WHERE tagID=2;"), "3\n");
     EXPECT_NE(dbcc(rig), counter);
-    EXPECT_TRUE(database->isCachedFolder(rig.presets / "Keys" / "Soft"));
-    EXPECT_FALSE(database->isCachedFolder(rig.presets / "Pads"));
+    EXPECT_TRUE(database->getImpl().isCachedFolder(rig.presets / "Keys" / "Soft"));
+    EXPECT_FALSE(database->getImpl().isCachedFolder(rig.presets / "Pads"));
 }
 
 TEST(AM_PresetDatabaseRows, TheScanStateColumnReadsOnlyItsFourValues) {
@@ -280,18 +282,18 @@ TEST(AM_PresetDatabaseRows, ASecondObjectSeesTheChangeOnItsNextTickAndReloadsIts
     auto follower = rig.make();
     EXPECT_FALSE(rig.open(*follower));
     follower->getImpl().onTimer();
-    EXPECT_FALSE(follower->checkForExternalChange()) << "nothing changed since its open";
+    EXPECT_FALSE(follower->getImpl().checkForExternalChange()) << "nothing changed since its open";
 
     std::filesystem::create_directories(rig.presets / "Keys");
     rig.writePreset("Keys/K.h2p", "Bank:\n'B'\n");
     const auto [id, added] = holder->getImpl().presetRows().addPresetFile(rig.presets / "Keys" / "K.h2p");
     ASSERT_TRUE(added);
     holder->getImpl().recreateFolderCache();
-    EXPECT_TRUE(follower->checkForExternalChange());
-    EXPECT_TRUE(follower->isCachedFolder(rig.presets / "Keys")) << "its trees were reloaded";
-    EXPECT_FALSE(follower->checkForExternalChange());
+    EXPECT_TRUE(follower->getImpl().checkForExternalChange());
+    EXPECT_TRUE(follower->getImpl().isCachedFolder(rig.presets / "Keys")) << "its trees were reloaded";
+    EXPECT_FALSE(follower->getImpl().checkForExternalChange());
 
-    holder->setPresetField(id, 1, "Ann");
+    holder->getImpl().presetRows().setPresetField(id, 1, "Ann");
     follower->getImpl().onTimer();
     EXPECT_EQ(follower->getImpl().getCachedChangeCounter(), std::stoll(dbcc(rig)))
         << "the tick follows the counter";
@@ -313,7 +315,7 @@ TEST(AM_PresetDatabaseRows, AnObjectInAnotherProcessSeesAChangeThroughTheCounter
                 std::ofstream(opened) << "opened";
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
                 while (std::chrono::steady_clock::now() < until) {
-                    if (follower->checkForExternalChange()) {
+                    if (follower->getImpl().checkForExternalChange()) {
                         std::ofstream(seen) << follower->getImpl().getCachedChangeCounter();
                         result = 0;
                         break;
@@ -329,7 +331,7 @@ TEST(AM_PresetDatabaseRows, AnObjectInAnotherProcessSeesAChangeThroughTheCounter
     while (!std::filesystem::exists(opened) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(std::filesystem::exists(opened));
-    holder->renamePreset(idOf(rig, "A"), "A2");
+    holder->getImpl().presetRows().renamePreset(idOf(rig, "A"), "A2");
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
@@ -346,7 +348,7 @@ TEST(AM_PresetDatabaseRows, TheFileChangesOfAnInstallationKeepIdsAndMarksAndRepo
     rig.writePreset("Set/Gone.h2p", "Bank:\n'B'\n");
     auto database = openRowsDatabase(rig);
     const std::int64_t id = idOf(rig, "A");
-    database->setFavouriteMark(id, 4);
+    database->getImpl().favouriteMarks().setMark(database->getImpl().writeConnection(), id, 4);
     rig.writePreset("Set/A.h2p", "Bank:\n'New'\n");
     rig.writePreset("Set/N.h2p", "Bank:\n'B'\n");
     std::vector<std::pair<int, int>> steps;

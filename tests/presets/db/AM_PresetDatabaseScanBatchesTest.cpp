@@ -30,9 +30,9 @@ void openSlowScanPast(PresetDatabaseRig& rig, AM_Presets::Database& database,
     options.slow = true;
     ASSERT_TRUE(rig.open(database, options));
     const auto until = std::chrono::steady_clock::now() + kScanPatience;
-    while (!database.isCachedFolder(folder) && std::chrono::steady_clock::now() < until)
+    while (!database.getImpl().isCachedFolder(folder) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(database.isCachedFolder(folder));
+    ASSERT_TRUE(database.getImpl().isCachedFolder(folder));
     ASSERT_TRUE(database.getImpl().isScanRunning());
 }
 

@@ -292,8 +292,8 @@ TEST(AM_PresetDatabase, AFolderTreeRebuiltAfterAStoppedScanHoldsEveryFolder) {
     database->getImpl().abortScan();
     rig.writePreset("Keys/k.h2p", "Bank:\n'B'\n");
     ASSERT_TRUE(database->getImpl().recreateFolderCache());
-    EXPECT_TRUE(database->isCachedFolder(rig.presets / "Pads"));
-    EXPECT_TRUE(database->isCachedFolder(rig.presets / "Keys"));
+    EXPECT_TRUE(database->getImpl().isCachedFolder(rig.presets / "Pads"));
+    EXPECT_TRUE(database->getImpl().isCachedFolder(rig.presets / "Keys"));
 }
 
 TEST(AM_PresetDatabase, AScanWhoseRootFailsEndsWithoutRunningForEverAndIsRepeatedAtTheNextOpen) {
@@ -302,7 +302,7 @@ TEST(AM_PresetDatabase, AScanWhoseRootFailsEndsWithoutRunningForEverAndIsRepeate
     {
         LogCapture log;
         auto database = rig.make();
-        database->addRootFolder("Broken", "");
+        database->getImpl().addRootFolder("Broken", "");
         ASSERT_TRUE(rig.open(*database));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
         EXPECT_TRUE(log.contains("ERROR: during directory scan '' - ")) << log.text();
@@ -403,7 +403,7 @@ TEST(AM_PresetDatabase, TheInMemoryFallbackScansWithoutALockFile) {
     PresetDatabaseRig rig;
     rig.writePreset("a.h2p", "Bank:\n'B'\n");
     auto database = AM_Presets::Database::createInMemory();
-    database->addRootFolder("User", rig.presets);
+    database->getImpl().addRootFolder("User", rig.presets);
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     EXPECT_EQ(database->getImpl().getState(), DatabaseState::ready);
@@ -418,7 +418,7 @@ const std::filesystem::path kFactoryBank =
 TEST(AM_PresetDatabase, TheFactoryBankIndexesWithItsAuthorBankDescriptionAndKnownTags) {
     PresetDatabaseRig rig;
     auto database = AM_Presets::Database::create(rig.databaseFile);
-    database->addRootFolder("Factory", kFactoryBank);
+    database->getImpl().addRootFolder("Factory", kFactoryBank);
     LogCapture log;
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
@@ -481,7 +481,7 @@ TEST(AM_PresetDatabase, TenThousandPresetsAndTheFactoryBankIndexCompletely) {
         rig.writePreset(name, kTapeMeta);
     }
     auto database = rig.make();
-    database->addRootFolder("Factory", kFactoryBank);
+    database->getImpl().addRootFolder("Factory", kFactoryBank);
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     const std::string factory =

@@ -81,8 +81,8 @@ TEST(AM_PresetDatabaseThreads, TheGuiTickTellsTheScansStatesWhileItRuns) {
     auto follower = rig.make();
     DatabaseStateRecorder holderStates;
     DatabaseStateRecorder followerStates;
-    database->addUpdatesDelegate(holderStates);
-    follower->addUpdatesDelegate(followerStates);
+    database->getImpl().addUpdatesDelegate(holderStates);
+    follower->getImpl().addUpdatesDelegate(followerStates);
     ASSERT_TRUE(rig.open(*database));
     EXPECT_FALSE(rig.open(*follower));
 
@@ -101,8 +101,8 @@ TEST(AM_PresetDatabaseThreads, TheGuiTickTellsTheScansStatesWhileItRuns) {
             EXPECT_NE(recorder->states[i], recorder->states[i - 1]);
     }
     EXPECT_EQ(follower->getImpl().publishedFolders()->countNodes(), 22u);
-    database->removeUpdatesDelegate(holderStates);
-    follower->removeUpdatesDelegate(followerStates);
+    database->getImpl().removeUpdatesDelegate(holderStates);
+    follower->getImpl().removeUpdatesDelegate(followerStates);
 }
 
 TEST(AM_PresetDatabaseThreads, AnAbortFromTheGuiThreadStopsTheScanAndMarksItAborted) {

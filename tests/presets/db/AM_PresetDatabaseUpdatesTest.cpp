@@ -56,8 +56,8 @@ TEST(AM_PresetDatabaseUpdates, ADelegateIsToldTheLastStateAtOnceAndEveryChangeOn
     rig.writePreset("Pads/a.h2p", "Bank:\n'B'\n");
     auto database = rig.make();
     DatabaseStateRecorder early;
-    database->addUpdatesDelegate(early);
-    database->addUpdatesDelegate(early);
+    database->getImpl().addUpdatesDelegate(early);
+    database->getImpl().addUpdatesDelegate(early);
     EXPECT_EQ(early.states, States{5}) << "told once, the state at construction";
 
     ASSERT_TRUE(rig.open(*database));
@@ -71,7 +71,7 @@ TEST(AM_PresetDatabaseUpdates, ADelegateIsToldTheLastStateAtOnceAndEveryChangeOn
     EXPECT_EQ(tree->countNodes(), 3u) << "the folder tree is published before ready is told";
 
     DatabaseStateRecorder late;
-    database->addUpdatesDelegate(late);
+    database->getImpl().addUpdatesDelegate(late);
     EXPECT_EQ(late.states, States{6});
     for (int tick = 0; tick < 3; ++tick)
         database->getImpl().onTimer();
@@ -81,8 +81,8 @@ TEST(AM_PresetDatabaseUpdates, ADelegateIsToldTheLastStateAtOnceAndEveryChangeOn
     database->getImpl().notifyFoldersChanged(&late);
     EXPECT_EQ(early.presets + late.presets, 2);
     EXPECT_EQ(early.folders + late.folders, 2) << "outside a broadcast every delegate is told";
-    database->removeUpdatesDelegate(early);
-    database->removeUpdatesDelegate(late);
+    database->getImpl().removeUpdatesDelegate(early);
+    database->getImpl().removeUpdatesDelegate(late);
 }
 
 // Removes another delegate (and forgets it) when it is told a state.
@@ -90,7 +90,7 @@ struct RemovingRecorder : DatabaseStateRecorder {
     void databaseStateChanged(AM_Presets::Database& database, int state, int reserved) override {
         DatabaseStateRecorder::databaseStateChanged(database, state, reserved);
         if (victim == nullptr || state != 6) return;
-        database.removeUpdatesDelegate(*victim);
+        database.getImpl().removeUpdatesDelegate(*victim);
         victim.reset();
     }
     std::unique_ptr<DatabaseStateRecorder> victim;
@@ -101,13 +101,13 @@ TEST(AM_PresetDatabaseUpdates, ADelegateRemovedWhileTheStateIsToldIsNotToldAnyMo
     auto database = rig.make();
     RemovingRecorder remover;
     remover.victim = std::make_unique<DatabaseStateRecorder>();
-    database->addUpdatesDelegate(remover);
-    database->addUpdatesDelegate(*remover.victim);
+    database->getImpl().addUpdatesDelegate(remover);
+    database->getImpl().addUpdatesDelegate(*remover.victim);
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(tickUntilTold(*database, DatabaseState::ready));
     EXPECT_EQ(remover.victim, nullptr);
     EXPECT_EQ(remover.states.back(), 6);
-    database->removeUpdatesDelegate(remover);
+    database->getImpl().removeUpdatesDelegate(remover);
 }
 
 TEST(AM_PresetDatabaseUpdates, AnObjectWithoutTheLockFollowsTheHoldersRescanOnTheTick) {
@@ -120,7 +120,7 @@ TEST(AM_PresetDatabaseUpdates, AnObjectWithoutTheLockFollowsTheHoldersRescanOnTh
 
     auto follower = rig.make();
     DatabaseStateRecorder recorder;
-    follower->addUpdatesDelegate(recorder);
+    follower->getImpl().addUpdatesDelegate(recorder);
     EXPECT_FALSE(rig.open(*follower));
     EXPECT_EQ(follower->getImpl().getState(), DatabaseState::lockedElsewhere);
     ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
@@ -135,7 +135,7 @@ TEST(AM_PresetDatabaseUpdates, AnObjectWithoutTheLockFollowsTheHoldersRescanOnTh
     EXPECT_EQ(recorder.states, (States{5, 6, 4, 6}));
     EXPECT_TRUE(follower->getImpl().isCachedFolder(rig.presets / "Added"))
         << "the holder's change counter made the follower reload its trees";
-    follower->removeUpdatesDelegate(recorder);
+    follower->getImpl().removeUpdatesDelegate(recorder);
 }
 
 // Idle ticks ask the file nothing, the holder's nor a follower's: they read the file only when the shared
@@ -358,7 +358,7 @@ TEST(AM_PresetDatabaseUpdates, TheHolderIsToldTheRowsAnotherObjectsChangesNamed)
     AM_Presets::DatabaseImpl& held = holder->getImpl();
     AM_Presets::DatabaseRows& theirs = follower->getImpl().presetRows();
     DatabaseStateRecorder told;
-    holder->addUpdatesDelegate(told);
+    holder->getImpl().addUpdatesDelegate(told);
     held.onTimer();
     const std::int64_t idA = *held.presetRows().getPresetID(a);
     std::int64_t idB = 0;
@@ -469,13 +469,13 @@ TEST(AM_PresetDatabaseUpdates, RemovingTheLastDelegateAbortsARunningScan) {
     rig.writePreset("a.h2p", "Bank:\n'B'\n");
     auto database = rig.make();
     DatabaseStateRecorder recorder;
-    database->addUpdatesDelegate(recorder);
+    database->getImpl().addUpdatesDelegate(recorder);
     // A slow scan waits a minute before it completes: the stored state tells that the abort ended it,
     // however long a busy machine took to run it that far.
     ASSERT_TRUE(rig.open(*database, {.slow = true}));
     const auto start = std::chrono::steady_clock::now();
     // The GUI thread only asks: the scan ends on its own thread at its next look.
-    database->removeUpdatesDelegate(recorder);
+    database->getImpl().removeUpdatesDelegate(recorder);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     ASSERT_TRUE(rig.waitForScan(*database));
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "3\n");

@@ -15,14 +15,14 @@ struct SearchListRig {
         reopen();
     }
     void reopen() {
-        if (database) database->removeUpdatesDelegate(recorder);
+        if (database) database->getImpl().removeUpdatesDelegate(recorder);
         database.reset();
         database = rig.make();
         rig.open(*database, {.profile = false, .scanOnStartup = false, .slow = false});
         PresetDatabaseRig::waitForScan(*database);
-        database->addUpdatesDelegate(recorder);
+        database->getImpl().addUpdatesDelegate(recorder);
     }
-    ~SearchListRig() { database->removeUpdatesDelegate(recorder); }
+    ~SearchListRig() { database->getImpl().removeUpdatesDelegate(recorder); }
 
     AM_Presets::SearchHistory& history() { return *database->getImpl().searchHistory(); }
     AM_Presets::SavedSearches& saved() { return *database->getImpl().savedSearches(); }

@@ -30,7 +30,7 @@ struct PresetDatabaseRig {
 
     std::shared_ptr<AM_Presets::Database> make() const {
         auto database = AM_Presets::Database::create(databaseFile);
-        database->addRootFolder("User", presets);
+        database->getImpl().addRootFolder("User", presets);
         return database;
     }
 

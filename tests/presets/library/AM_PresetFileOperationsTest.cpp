@@ -12,6 +12,7 @@
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/library/AM_PresetFileOperations.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -43,22 +44,28 @@ TEST(AM_PresetFileOperations, RenamesAndMovesChangeDiskAndDatabaseAndNeverReplac
     const std::string counter = rig.sqlite("SELECT dbcc FROM globals;");
     const std::string keysA = contentOf(rig.presets / "Keys" / "A.h2p");
 
-    EXPECT_EQ(AM_PresetFileOperations::renamePreset(*database, padsA, "B"), Result::targetExists);
-    EXPECT_EQ(AM_PresetFileOperations::movePreset(*database, padsA, rig.presets / "Keys"),
+    EXPECT_EQ(AM_PresetFileOperations::renamePreset(AM_Presets::DatabaseView(*database), padsA, "B"),
               Result::targetExists);
+    EXPECT_EQ(
+        AM_PresetFileOperations::movePreset(AM_Presets::DatabaseView(*database), padsA, rig.presets / "Keys"),
+        Result::targetExists);
     EXPECT_EQ(rig.sqlite("SELECT presetID, name, path FROM presets ORDER BY presetID;"), rows);
     EXPECT_EQ(rig.sqlite("SELECT dbcc FROM globals;"), counter) << "the database is unchanged";
     EXPECT_EQ(contentOf(rig.presets / "Keys" / "A.h2p"), keysA) << "the existing file is untouched";
     EXPECT_TRUE(std::filesystem::exists(rig.presets / "Pads" / "A.h2p"));
 
-    EXPECT_EQ(AM_PresetFileOperations::renamePreset(*database, padsA, "C"), Result::done);
+    EXPECT_EQ(AM_PresetFileOperations::renamePreset(AM_Presets::DatabaseView(*database), padsA, "C"),
+              Result::done);
     EXPECT_TRUE(std::filesystem::exists(rig.presets / "Pads" / "C.h2p"));
-    EXPECT_EQ(AM_PresetFileOperations::movePreset(*database, padsA, rig.presets / "Keys"), Result::done);
+    EXPECT_EQ(
+        AM_PresetFileOperations::movePreset(AM_Presets::DatabaseView(*database), padsA, rig.presets / "Keys"),
+        Result::done);
     EXPECT_TRUE(std::filesystem::exists(rig.presets / "Keys" / "C.h2p"));
     EXPECT_EQ(rig.sqlite("SELECT name, path FROM presets WHERE presetID=" + std::to_string(padsA) + ";"),
               "C|User\\Keys\n");
     EXPECT_NE(rig.sqlite("SELECT dbcc FROM globals;"), counter);
-    EXPECT_EQ(AM_PresetFileOperations::renamePreset(*database, 9999, "X"), Result::notFound);
+    EXPECT_EQ(AM_PresetFileOperations::renamePreset(AM_Presets::DatabaseView(*database), 9999, "X"),
+              Result::notFound);
 }
 
 TEST(AM_PresetFileOperations, FoldersMoveWithTheirMarksButNeverIntoThemselvesOrOntoAnotherFolder) {
@@ -70,24 +77,27 @@ TEST(AM_PresetFileOperations, FoldersMoveWithTheirMarksButNeverIntoThemselvesOrO
     EXPECT_EQ(rig.sqlite("INSERT INTO tagMap SELECT presetID, 1 FROM presets;"), "");
     const std::string rows = rig.sqlite("SELECT presetID, name, path FROM presets ORDER BY presetID;");
 
-    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, rig.presets / "Pads", rig.presets / "Keys"),
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database), rig.presets / "Pads",
+                                                  rig.presets / "Keys"),
               Result::targetExists);
-    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, rig.presets / "Pads",
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database), rig.presets / "Pads",
                                                   rig.presets / "Pads" / "Soft" / "In"),
               Result::intoOwnSubtree);
     EXPECT_EQ(rig.sqlite("SELECT presetID, name, path FROM presets ORDER BY presetID;"), rows);
     EXPECT_TRUE(std::filesystem::exists(rig.presets / "Keys" / "K.h2p"));
 
-    EXPECT_EQ(
-        AM_PresetFileOperations::moveFolder(*database, rig.presets / "Pads", rig.presets / "Keys" / "Pads"),
-        Result::done);
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database), rig.presets / "Pads",
+                                                  rig.presets / "Keys" / "Pads"),
+              Result::done);
     EXPECT_TRUE(std::filesystem::exists(rig.presets / "Keys" / "Pads" / "Soft" / "B.h2p"));
     EXPECT_EQ(rig.sqlite("SELECT name, path FROM presets ORDER BY name;"),
               "A|User\\Keys\\Pads\nB|User\\Keys\\Pads\\Soft\nK|User\\Keys\n");
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap WHERE tagID=1;"), "3\n");
 
     const TempHome home;
-    EXPECT_EQ(AM_PresetFileOperations::removeFolder(*database, rig.presets / "Keys" / "Pads"), Result::done);
+    EXPECT_EQ(AM_PresetFileOperations::removeFolder(AM_Presets::DatabaseView(*database),
+                                                    rig.presets / "Keys" / "Pads"),
+              Result::done);
     EXPECT_FALSE(std::filesystem::exists(rig.presets / "Keys" / "Pads"));
     EXPECT_TRUE(std::filesystem::exists(home.trash() / "files" / "Pads" / "Soft" / "B.h2p"))
         << "never erased";
@@ -109,11 +119,12 @@ TEST(AM_PresetFileOperations, AMoveToAnotherVolumeCopiesThenRemoves) {
     if (error) GTEST_SKIP() << "no second volume";
     rig.writePreset("Pads/A.h2p", "Bank:\n'A'\n");
     auto database = rig.make();
-    database->addRootFolder("Local", other);
+    database->getImpl().addRootFolder("Local", other);
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     const std::int64_t id = std::stoll(rig.sqlite("SELECT presetID FROM presets WHERE name='A';"));
-    EXPECT_EQ(AM_PresetFileOperations::movePreset(*database, id, other / "Pads"), Result::done);
+    EXPECT_EQ(AM_PresetFileOperations::movePreset(AM_Presets::DatabaseView(*database), id, other / "Pads"),
+              Result::done);
     EXPECT_TRUE(std::filesystem::exists(other / "Pads" / "A.h2p"));
     EXPECT_FALSE(std::filesystem::exists(rig.presets / "Pads" / "A.h2p"));
     EXPECT_EQ(rig.sqlite("SELECT path FROM presets WHERE presetID=" + std::to_string(id) + ";"),
@@ -142,13 +153,14 @@ TEST(AM_PresetFileOperations, AFolderMovedToAnotherVolumeKeepsLinksAndAFailedMov
     fs::create_directory_symlink(rig.presets / "Outside", rig.presets / "Pads" / "outside");
     fs::create_symlink(rig.presets / "gone.h2p", rig.presets / "Pads" / "dangling.h2p");
     auto database = rig.make();
-    database->addRootFolder("Local", other);
+    database->getImpl().addRootFolder("Local", other);
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     database->getImpl().onTimer();
     const std::string query = "SELECT name, path FROM presets WHERE name IN ('A', 'B') ORDER BY name;";
 
-    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, rig.presets / "Pads", other / "Pads", error),
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database), rig.presets / "Pads",
+                                                  other / "Pads", error),
               Result::done);
     EXPECT_FALSE(error);
     EXPECT_EQ(fs::read_symlink(other / "Pads" / "outside"), rig.presets / "Outside");
@@ -158,7 +170,8 @@ TEST(AM_PresetFileOperations, AFolderMovedToAnotherVolumeKeepsLinksAndAFailedMov
     EXPECT_EQ(rig.sqlite(query), "A|Local\\Pads\nB|Local\\Pads\\Soft\n");
 
     ASSERT_EQ(::mkfifo((other / "Pads" / "Soft" / "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, other / "Pads", rig.presets / "Pads", error),
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database), other / "Pads",
+                                                  rig.presets / "Pads", error),
               Result::failed);
     EXPECT_EQ(error, std::errc::not_supported);
     EXPECT_FALSE(fs::exists(fs::symlink_status(rig.presets / "Pads"))) << "no partial copy";
@@ -178,10 +191,11 @@ TEST(AM_PresetFileOperations, AFolderNameTooLongForTheFileSystemFailsWithItsReas
     for (int i = 0; i < 86; ++i)
         name += "\xE9\x9F\xB3";
     std::error_code error;
-    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, rig.presets / "Pads", rig.presets / name, error),
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database), rig.presets / "Pads",
+                                                  rig.presets / name, error),
               Result::failed);
     EXPECT_EQ(error, std::errc::filename_too_long);
-    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, rig.presets / "Pads",
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(AM_Presets::DatabaseView(*database), rig.presets / "Pads",
                                                   rig.presets / name / "Inner", error),
               Result::failed);
     EXPECT_TRUE(std::filesystem::exists(rig.presets / "Pads" / "A.h2p"));

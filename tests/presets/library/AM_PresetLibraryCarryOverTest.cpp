@@ -58,8 +58,8 @@ struct CarriedPlaces {
         fs::create_directories(file.parent_path());
         {
             auto database = AM_Presets::Database::create(file);
-            database->addRootFolder("\\User", root(place) / "UserPresets/Wendelgram");
-            database->addRootFolder("\\Factory", editor.data / "FactoryPresets/Wendelgram");
+            database->getImpl().addRootFolder("\\User", root(place) / "UserPresets/Wendelgram");
+            database->getImpl().addRootFolder("\\Factory", editor.data / "FactoryPresets/Wendelgram");
             AM_Presets::DatabaseImpl& impl = database->getImpl();
             ASSERT_TRUE(impl.open(editor.data / "Data/Wendelgram_Presets.tags",
                                   editor.data / "Data/Wendelgram.nksmap", {}));

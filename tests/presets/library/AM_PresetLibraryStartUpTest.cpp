@@ -142,13 +142,13 @@ TEST(AM_PresetLibraryStartUp, AnOldDatabaseFileBecomesTheDatabaseWithItsContents
     std::int64_t marked = 0;
     {
         auto old = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
-        old->addRootFolder("\\Local", editor.data / "Presets" / "Wendelgram");
+        old->getImpl().addRootFolder("\\Local", editor.data / "Presets" / "Wendelgram");
         ASSERT_TRUE(old->getImpl().open(editor.data / "Data" / "Wendelgram_Presets.tags",
                                         editor.data / "Data" / "Wendelgram.nksmap", {}));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*old));
         marked =
             *old->getImpl().presetRows().getPresetID(editor.data / "Presets" / "Wendelgram" / "Mine.h2p");
-        old->setFavouriteMark(marked, 3);
+        old->getImpl().favouriteMarks().setMark(old->getImpl().writeConnection(), marked, 3);
     }
     auto list = editor.create("Presets", "main");
     EXPECT_FALSE(fs::exists(folder / "Wendelgram_Presets.db"));

@@ -278,7 +278,7 @@ TEST(ModulePresetListCurrent, ADatabaseThatWaitsForAnotherObjectsScanListsNothin
 
     // A second object on the file, as another process has it: the lock is held elsewhere (state 4).
     auto follower = AM_Presets::Database::create(library.rig.databaseFile());
-    follower->addRootFolder("\\Local", library.file(""));
+    follower->getImpl().addRootFolder("\\Local", library.file(""));
     EXPECT_FALSE(follower->getImpl().open(library.rig.data / "Data/Wendelgram_Presets.tags",
                                           library.rig.data / "Data/Wendelgram.nksmap", {}));
     waiting.attachDatabase(follower);

@@ -191,7 +191,8 @@ TEST(ModulePresetListFileOps, ReplaceTrashesTheOldFileAndTheCopyGetsANewIdWithTh
     const std::string oldId = library.idOf("Pad", "\\Local\\F");
     library.sql("INSERT INTO tagMap VALUES (" + oldId + ", 1);");
     const std::string sourceId = library.idOf("Pad", "\\Local\\Pads");
-    library.list->getDatabase()->setFavouriteMark(std::stoll(sourceId), 2);
+    library.list->getDatabase()->getImpl().favouriteMarks().setMark(
+        library.list->getDatabase()->getImpl().writeConnection(), std::stoll(sourceId), 2);
     library.dialogs.optionAnswers = {kReplace};
 
     EXPECT_TRUE(library.list->fileOps().copyIntoFolder({library.local("Pads/Pad.h2p")},
@@ -218,8 +219,10 @@ TEST(ModulePresetListFileOps, AMovedPresetKeepsItsIdMarkAndTagsAndAUniqueNameRea
     ASSERT_TRUE(library.ready);
     const std::string softId = library.idOf("Soft", "\\Local\\Pads");
     const std::string padId = library.idOf("Pad", "\\Local\\Pads");
-    library.list->getDatabase()->setFavouriteMark(std::stoll(softId), 1);
-    library.list->getDatabase()->setFavouriteMark(std::stoll(padId), 1);
+    library.list->getDatabase()->getImpl().favouriteMarks().setMark(
+        library.list->getDatabase()->getImpl().writeConnection(), std::stoll(softId), 1);
+    library.list->getDatabase()->getImpl().favouriteMarks().setMark(
+        library.list->getDatabase()->getImpl().writeConnection(), std::stoll(padId), 1);
     library.sql("INSERT INTO tagMap VALUES (" + softId + ", 1), (" + padId + ", 1);");
     const std::string tags = "SELECT tagID FROM tagMap WHERE presetID=";
     const std::string softTags = library.sql(tags + softId + " ORDER BY tagID;");

@@ -114,7 +114,7 @@ TEST(ModulePresetListNavigation, ADatabaseThatIsNotUsableLoadsNothing) {
     library.loadCurrent(library.local("A/a1.h2p"));
     // A second object on the file, as another process has it: the lock is held elsewhere (state 4).
     auto follower = AM_Presets::Database::create(library.rig.databaseFile());
-    follower->addRootFolder("\\Local", library.local(""));
+    follower->getImpl().addRootFolder("\\Local", library.local(""));
     follower->getImpl().open(library.rig.data / "Data/Wendelgram_Presets.tags",
                              library.rig.data / "Data/Wendelgram.nksmap", {});
     ASSERT_EQ(follower->getImpl().getState(), AM_Presets::DatabaseState::lockedElsewhere);

@@ -30,7 +30,7 @@ struct OtherWriterLibrary {
         ready = PresetLibraryRig::tickUntilReady(*list);
         if (!ready) return;
         other = AM_Presets::Database::create(rig.databaseFile());
-        other->addRootFolder("\\Local", file(""));
+        other->getImpl().addRootFolder("\\Local", file(""));
         other->getImpl().open(rig.data / "Data/Wendelgram_Presets.tags", rig.data / "Data/Wendelgram.nksmap",
                               {});
         other->getImpl().onTimer();

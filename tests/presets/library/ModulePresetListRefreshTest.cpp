@@ -70,7 +70,7 @@ TEST(ModulePresetListRefresh, AListWaitingForAnotherObjectsScanFollowsItToReady)
     AM_Presets::DatabaseImpl& holder = library.list->getDatabase()->getImpl();
     holder.setScanState(static_cast<int>(AM_Presets::StoredScanState::rescan));
     auto follower = AM_Presets::Database::create(library.rig.databaseFile());
-    follower->addRootFolder("\\Local", library.file(""));
+    follower->getImpl().addRootFolder("\\Local", library.file(""));
     follower->getImpl().open(library.rig.data / "Data/Wendelgram_Presets.tags",
                              library.rig.data / "Data/Wendelgram.nksmap", {});
     ModulePresetList theirs(&library.rig, "Wendelgram", "Presets", "main", PresetListKind::plugin);
@@ -167,7 +167,7 @@ TEST(ModulePresetListRefresh, ThePollFollowsAnotherObjectAndRestartsAnInterrupte
     ASSERT_TRUE(library.ready);
     // A second object on the file, as another process has it, without the lock; its list shows "Pads".
     auto follower = AM_Presets::Database::create(library.rig.databaseFile());
-    follower->addRootFolder("\\Local", library.file(""));
+    follower->getImpl().addRootFolder("\\Local", library.file(""));
     follower->getImpl().open(library.rig.data / "Data/Wendelgram_Presets.tags",
                              library.rig.data / "Data/Wendelgram.nksmap", {});
     ModulePresetList theirs(nullptr, "Wendelgram", "Presets", "main", PresetListKind::plugin);

@@ -235,7 +235,8 @@ TEST(ModulePresetListSave, AConfirmedOverwriteAsksNothingAndKeepsTheIdWithItsMar
         ASSERT_TRUE(library.ready);
         library.show("\\Local\\Pads");
         const std::string id = library.idOf("Pad", "\\Local\\Pads");
-        library.list->getDatabase()->setFavouriteMark(std::stoll(id), mark);
+        library.list->getDatabase()->getImpl().favouriteMarks().setMark(
+            library.list->getDatabase()->getImpl().writeConnection(), std::stoll(id), mark);
         library.rig.engineState = bytesOf("#AM=Wendelgram\nnew=2\n");
         EXPECT_TRUE(library.saveNamed("Pad", true));
         EXPECT_TRUE(library.dialogs.questions.empty());
@@ -709,7 +710,8 @@ TEST(ModulePresetListSave, ASaveOverAPresetKeepsTheTagsOnlyTheLibraryHeldAndTheM
     ASSERT_TRUE(library.list->tags().setPresetTag(pad, guitar, 1)) << "into Pad's header";
     ASSERT_NE(contentOf(library.local("Pads/Pad.h2p")).find("Guitar"), std::string::npos);
     ASSERT_TRUE(impl.presetRows().addTag(pad, keys)) << "the library's alone";
-    library.list->getDatabase()->setFavouriteMark(pad, 1);
+    library.list->getDatabase()->getImpl().favouriteMarks().setMark(
+        library.list->getDatabase()->getImpl().writeConnection(), pad, 1);
 
     library.show("\\Local\\Bass");
     library.list->loadPresetFile(library.local("Bass/Deep.h2p"));

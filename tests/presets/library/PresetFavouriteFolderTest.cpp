@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/db/AM_FavouritesFile.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/PresetFavouriteFolder.h"
 #include "presets/library/VirtualFolderRig.h"
@@ -53,7 +54,8 @@ struct FavouritesLibrary : VirtualFolderLibrary {
     // A favourites file of this library (the mark given, else every favourite mark).
     fs::path favouritesFile(const std::string& name, std::optional<int> mark) const {
         const fs::path file = files.path / name;
-        list->getDatabase()->writeFavouritesFile(file, "ZIVO", "Wendelgram", "Wendelgram", mark);
+        list->getDatabase()->getImpl().favouriteMarks().writeFile(file, "ZIVO", "Wendelgram", "Wendelgram",
+                                                                  mark);
         return file;
     }
 

@@ -303,7 +303,7 @@ struct DatabaseLibrary {
 
     void open() {
         database = AM_Presets::Database::create(rig.databaseFile);
-        database->addRootFolder("\\Local", rig.presets);
+        database->getImpl().addRootFolder("\\Local", rig.presets);
         ASSERT_TRUE(rig.open(*database));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
         database->getImpl().onTimer();
@@ -355,7 +355,8 @@ TEST(PresetDBFolder, JunkIsNeitherListedNorCountedUnlessShown) {
     const auto junk =
         library.database->getImpl().presetRows().getPresetID(library.rig.presets / "Pads/Junk.h2p");
     ASSERT_TRUE(junk.has_value());
-    library.database->setFavouriteMark(*junk, 0);
+    library.database->getImpl().favouriteMarks().setMark(library.database->getImpl().writeConnection(), *junk,
+                                                         0);
     PresetFolder* pads = library.local->findFolderByName("Pads", true);
     ASSERT_FALSE(library.list.showsJunk()) << "\"ShowJunk\" is NO by default";
     EXPECT_EQ(listNames(pads->getPresets()), std::vector<std::string>{"Keep"});
