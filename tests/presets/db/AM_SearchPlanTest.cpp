@@ -40,6 +40,47 @@ SearchQuery withoutTextIndex(SearchFixture& fixture, const SearchQuery& measured
     return query;
 }
 
+// The ID of the tag at `path`, -1 when there is none.
+std::int64_t tagIDOf(const AM_Tags::Description& catalogue, const char* path) {
+    const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
+    return found.empty() ? std::int64_t{-1} : found.back();
+}
+
+// Removes the first junk-marked preset whose row meets `condition`, its marks kept: a count must not
+// count it.
+void removeAMarkedPreset(SearchFixture& fixture, const std::string& condition) {
+    const std::vector<std::int64_t> junk = fixture.idsOf(
+        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
+        "WHERE " +
+        condition + " ORDER BY p.presetID LIMIT 1;");
+    ASSERT_EQ(junk.size(), 1u);
+    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(junk.front(), true));
+}
+
+// A search of `typed` with the text index, `excluded` tags left out, measured by the fixture's database.
+SearchQuery measuredWithTheIndex(SearchFixture& fixture, const char* typed,
+                                 const std::vector<std::int64_t>& excluded) {
+    SearchQuery query;
+    query.setUserInput(typed, {}, {}, fixture.catalogue());
+    query.tagsExcluded = excluded;
+    query.textIndex = true;
+    query.measure(fixture.impl().writeConnection(), fixture.catalogue(), std::nullopt, std::nullopt);
+    return query;
+}
+
+// `count` counts what the plain meaning of `query`, its conditions on every row, counts; that count, for a
+// case that has rows, not 0.
+void expectThePlainCount(SearchFixture& fixture, const SearchQuery& query, const std::string& count,
+                         bool includeJunk, bool hasRows = true) {
+    const std::string expected =
+        fixture.rig.sqlite(withoutTextIndex(fixture, query)
+                               .buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, includeJunk));
+    if (hasRows) {
+        EXPECT_NE(expected, "0\n");
+    }
+    EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+}
+
 } // namespace
 
 // A count of words with tags every preset must hold, where the words are in more presets than the tags,
@@ -50,10 +91,7 @@ SearchQuery withoutTextIndex(SearchFixture& fixture, const SearchQuery& measured
 TEST(AM_SearchPlan, ACountOfCommonWordsWithTagsMergesTheirListsAndCountsTheSame) {
     SearchFixture fixture;
     const AM_Tags::Description& catalogue = fixture.catalogue();
-    const auto tagID = [&catalogue](const char* path) {
-        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
-        return found.empty() ? std::int64_t{-1} : found.back();
-    };
+    const auto tagID = [&catalogue](const char* path) { return tagIDOf(catalogue, path); };
     // A preset the first search finds, removed with its marks kept and given its tag again by ID: its tag
     // row outlives it.
     const SearchQuery first =
@@ -141,16 +179,9 @@ TEST(AM_SearchPlan, AListOfANamePatternWithTagsWalksOnlyItsRangeOfNames) {
 TEST(AM_SearchPlan, ACountOfManyLookedUpWordsLessTheMarkedPresetsCountsTheSame) {
     SearchFixture fixture;
     const AM_Tags::Description& catalogue = fixture.catalogue();
-    const auto tagID = [&catalogue](const char* path) {
-        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
-        return found.empty() ? std::int64_t{-1} : found.back();
-    };
+    const auto tagID = [&catalogue](const char* path) { return tagIDOf(catalogue, path); };
     // A junk-marked preset holding "tape", removed with its marks kept.
-    const std::vector<std::int64_t> junkTape = fixture.idsOf(
-        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
-        "WHERE p.name LIKE '%tape%' ORDER BY p.presetID LIMIT 1;");
-    ASSERT_EQ(junkTape.size(), 1u);
-    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(junkTape.front(), true));
+    ASSERT_NO_FATAL_FAILURE(removeAMarkedPreset(fixture, "p.name LIKE '%tape%'"));
 
     const struct {
         const char* typed;
@@ -178,11 +209,7 @@ TEST(AM_SearchPlan, ACountOfManyLookedUpWordsLessTheMarkedPresetsCountsTheSame) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed + std::string(c.includeJunk ? " (junk shown)" : ""));
-        SearchQuery query;
-        query.setUserInput(c.typed, {}, {}, catalogue);
-        query.tagsExcluded = c.excluded;
-        query.textIndex = true;
-        query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+        SearchQuery query = measuredWithTheIndex(fixture, c.typed, c.excluded);
         // As in a large library: words that meet in many presets (the text part as a whole does not drive),
         // and few marked rows.
         if (query.measured.textPartRows) query.measured.textPartRows = AM_Presets::kCommonTermRows;
@@ -193,11 +220,7 @@ TEST(AM_SearchPlan, ACountOfManyLookedUpWordsLessTheMarkedPresetsCountsTheSame) 
         query.measured.markedRows = 10;
         const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
         EXPECT_EQ(count.find(") - (SELECT COUNT(*)") != std::string::npos, c.subtracts) << count;
-        const SearchQuery plain = withoutTextIndex(fixture, query);
-        const std::string expected =
-            fixture.rig.sqlite(plain.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk));
-        EXPECT_NE(expected, "0\n");
-        EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+        expectThePlainCount(fixture, query, count, c.includeJunk);
     }
 }
 
@@ -208,15 +231,8 @@ TEST(AM_SearchPlan, ACountOfManyLookedUpWordsLessTheMarkedPresetsCountsTheSame) 
 TEST(AM_SearchPlan, ACountOfANegatedWordIsTheLibraryLessItsMatchesAndCountsTheSame) {
     SearchFixture fixture;
     const AM_Tags::Description& catalogue = fixture.catalogue();
-    const auto tagID = [&catalogue](const char* path) {
-        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
-        return found.empty() ? std::int64_t{-1} : found.back();
-    };
-    const std::vector<std::int64_t> junk = fixture.idsOf(
-        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
-        "WHERE p.name NOT LIKE '%tape%' ORDER BY p.presetID LIMIT 1;");
-    ASSERT_EQ(junk.size(), 1u);
-    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(junk.front(), true));
+    const auto tagID = [&catalogue](const char* path) { return tagIDOf(catalogue, path); };
+    ASSERT_NO_FATAL_FAILURE(removeAMarkedPreset(fixture, "p.name NOT LIKE '%tape%'"));
 
     const struct {
         const char* typed;
@@ -238,18 +254,10 @@ TEST(AM_SearchPlan, ACountOfANegatedWordIsTheLibraryLessItsMatchesAndCountsTheSa
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed + std::string(c.includeJunk ? " (junk shown)" : ""));
-        SearchQuery query;
-        query.setUserInput(c.typed, {}, {}, catalogue);
-        query.tagsExcluded = c.excluded;
-        query.textIndex = true;
-        query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+        SearchQuery query = measuredWithTheIndex(fixture, c.typed, c.excluded);
         const std::string count = query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
         EXPECT_EQ(count.starts_with("SELECT (SELECT COUNT(*) FROM main.presets) -"), c.negated) << count;
-        const SearchQuery plain = withoutTextIndex(fixture, query);
-        const std::string expected =
-            fixture.rig.sqlite(plain.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk));
-        EXPECT_NE(expected, "0\n");
-        EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+        expectThePlainCount(fixture, query, count, c.includeJunk);
     }
 }
 
@@ -262,15 +270,8 @@ TEST(AM_SearchPlan, ACountOfANegatedWordIsTheLibraryLessItsMatchesAndCountsTheSa
 TEST(AM_SearchPlan, ACountOfAShortWordCountsTheSameAsItsConditionsOnEveryRow) {
     SearchFixture fixture;
     const AM_Tags::Description& catalogue = fixture.catalogue();
-    const auto tagID = [&catalogue](const char* path) {
-        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
-        return found.empty() ? std::int64_t{-1} : found.back();
-    };
-    const std::vector<std::int64_t> junkTape = fixture.idsOf(
-        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
-        "WHERE p.name LIKE '%ta%' ORDER BY p.presetID LIMIT 1;");
-    ASSERT_EQ(junkTape.size(), 1u);
-    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(junkTape.front(), true));
+    const auto tagID = [&catalogue](const char* path) { return tagIDOf(catalogue, path); };
+    ASSERT_NO_FATAL_FAILURE(removeAMarkedPreset(fixture, "p.name LIKE '%ta%'"));
     // "qx" followed by more different characters than one query of the index takes, on presets of their
     // own; every fifth of them junk.
     std::string many = "BEGIN;";
@@ -316,11 +317,7 @@ TEST(AM_SearchPlan, ACountOfAShortWordCountsTheSameAsItsConditionsOnEveryRow) {
         for (const bool fewMarked : {false, true}) {
             SCOPED_TRACE(c.typed + std::string(c.includeJunk ? " (junk shown)" : "") +
                          (fewMarked ? " (few marked)" : ""));
-            SearchQuery query;
-            query.setUserInput(c.typed, {}, {}, catalogue);
-            query.tagsExcluded = c.excluded;
-            query.textIndex = true;
-            query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+            SearchQuery query = measuredWithTheIndex(fixture, c.typed, c.excluded);
             if (fewMarked) query.measured.markedRows = 1;
             const std::string count =
                 query.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk);
@@ -328,10 +325,7 @@ TEST(AM_SearchPlan, ACountOfAShortWordCountsTheSameAsItsConditionsOnEveryRow) {
             EXPECT_EQ(count.starts_with("SELECT (SELECT COUNT(*) FROM main.presets p WHERE"),
                       c.plan == Plan::lessMarked)
                 << count;
-            const SearchQuery plain = withoutTextIndex(fixture, query);
-            const std::string expected =
-                fixture.rig.sqlite(plain.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk));
-            EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+            expectThePlainCount(fixture, query, count, c.includeJunk, false);
         }
 }
 
@@ -343,15 +337,8 @@ TEST(AM_SearchPlan, ACountOfAShortWordCountsTheSameAsItsConditionsOnEveryRow) {
 TEST(AM_SearchPlan, ACountOfCommonWordsTestsTheRowsHoldingTheirTrigramsAndCountsTheSame) {
     SearchFixture fixture;
     const AM_Tags::Description& catalogue = fixture.catalogue();
-    const auto tagID = [&catalogue](const char* path) {
-        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
-        return found.empty() ? std::int64_t{-1} : found.back();
-    };
-    const std::vector<std::int64_t> junk = fixture.idsOf(
-        "SELECT p.presetID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID = 0 "
-        "WHERE p.desc LIKE '%warm tape%' ORDER BY p.presetID LIMIT 1;");
-    ASSERT_EQ(junk.size(), 1u);
-    ASSERT_TRUE(fixture.impl().presetRows().deletePreset(junk.front(), true));
+    const auto tagID = [&catalogue](const char* path) { return tagIDOf(catalogue, path); };
+    ASSERT_NO_FATAL_FAILURE(removeAMarkedPreset(fixture, "p.desc LIKE '%warm tape%'"));
     // The trigrams of "tape" and "slap" apart, beside "warm": found by the trigrams, not by the words.
     fixture.rig.sqlite("INSERT INTO main.presets(presetID, name, format, path, last, desc) VALUES(90001, "
                        "'Apart', 1, 'Bank A', 0, 'warm tap ape sla lap');");
@@ -376,11 +363,7 @@ TEST(AM_SearchPlan, ACountOfCommonWordsTestsTheRowsHoldingTheirTrigramsAndCounts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed + std::string(c.includeJunk ? " (junk shown)" : ""));
-        SearchQuery query;
-        query.setUserInput(c.typed, {}, {}, catalogue);
-        query.tagsExcluded = c.excluded;
-        query.textIndex = true;
-        query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+        SearchQuery query = measuredWithTheIndex(fixture, c.typed, c.excluded);
         // As in a large library: each word in one preset of ten, the words together in a few thousand.
         query.measured.libraryRows = 200000;
         for (auto& [match, rows] : query.measured.estimatedTermRows)
@@ -393,10 +376,6 @@ TEST(AM_SearchPlan, ACountOfCommonWordsTestsTheRowsHoldingTheirTrigramsAndCounts
         EXPECT_EQ(count.find("MATCH '" + AM_Sqlite::quoteLiteral(trigrams) + "'") != std::string::npos,
                   c.checked)
             << count;
-        const SearchQuery plain = withoutTextIndex(fixture, query);
-        const std::string expected =
-            fixture.rig.sqlite(plain.buildCountSql(catalogue, std::nullopt, std::nullopt, c.includeJunk));
-        EXPECT_NE(expected, "0\n");
-        EXPECT_EQ(fixture.rig.sqlite(count), expected) << count;
+        expectThePlainCount(fixture, query, count, c.includeJunk);
     }
 }
