@@ -1,3 +1,6 @@
+// The search query on a real database: what the user types, the SQL it becomes, its bounds against hostile
+// text, and the rows it lists held against an outside oracle and the plain query. One file past the usual
+// length because its cases share the generated library and those comparisons.
 #include "presets/db/AM_SearchQuery.h"
 
 #include <gtest/gtest.h>
