@@ -100,6 +100,11 @@ protected:
         return SFindDirectory(type, 0, "zivo", "Wendelgram", "", AM_LookupMode::kCreate);
     }
     void makeOld() { TempHome::makeDataFolder(old()); }
+    // The carry-over's thread notes the folder as carried after its last move: a test that ends before
+    // that would take the folder away under the note.
+    void expectNotedAsCarried() {
+        EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return fs::exists(user() / ".carried-over"); }));
+    }
 
     TempHome home;
 };
@@ -127,6 +132,7 @@ TEST_F(CarryOverThreads, ALookupNeverWaitsForTheCarryOverLock) {
                textOf(user() / "UserPresets/Wendelgram/Own.h2p") == "preset";
     }));
     EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return !fs::exists(old() / "Support"); }));
+    expectNotedAsCarried();
 }
 
 // Lookups on several threads at once while another process holds the lock: none waits, and once the lock is
@@ -159,6 +165,7 @@ TEST_F(CarryOverThreads, LookupsOnManyThreadsWhileTheLockIsTakenCarryOnce) {
         EXPECT_EQ(textOf(user() / ("UserPresets/Wendelgram/P" + std::to_string(i) + ".h2p")),
                   "preset " + std::to_string(i));
     EXPECT_EQ(textOf(user() / "Support/Own.txt"), "own");
+    expectNotedAsCarried();
     const std::string text = log.text();
     int walks = 0;
     for (std::size_t at = text.find("Carrying the user's folders"); at != std::string::npos;
