@@ -16,8 +16,6 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/PresetArchiveDropTask.h"
-#include "presets/library/PresetConsolidation.h"
-#include "presets/library/PresetFileFolder.h"
 
 namespace {
 
@@ -64,8 +62,8 @@ ModulePresetList::ModulePresetList(AM_PresetListOwner* listOwner, const char* pr
       groupName(modulePresetGroupName(name)), groupShortName(modulePresetGroupShortName(shortName)),
       productName(textOrEmpty(product)), kind(listKind) {
     if (owner != nullptr) owner->addTimerClient(this);
-    preferences = std::make_unique<PresetBrowserPreferences>(owner, *this);
-    consolidation = std::make_unique<PresetConsolidation>(*this);
+    preferences = std::make_unique<PresetBrowserPreferences>(owner, [this] { showJunkChanged(); });
+    consolidation = std::make_unique<PresetConsolidation>(parts);
 }
 
 ModulePresetList::~ModulePresetList() {
@@ -86,7 +84,7 @@ PresetRootFolder* ModulePresetList::createRootFolder() {
     countEntries.clear();
     countState = 1;
     if (rootFolder != nullptr) consolidation->releaseFolders(*rootFolder, true);
-    rootFolder = std::make_unique<PresetRootFolder>(this);
+    rootFolder = std::make_unique<PresetRootFolder>(this, &parts);
     rootFolder->setParent(nullptr);
     currentFolderPath = rootFolder->getPath();
     displayFolderPath = rootFolder->getPath();

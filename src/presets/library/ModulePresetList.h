@@ -20,6 +20,8 @@
 #include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetChangeQueue.h"
+#include "presets/library/PresetConsolidation.h"
+#include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetLibraryNotifier.h"
 #include "presets/library/PresetListConversion.h"
@@ -42,7 +44,6 @@ struct SearchResult;
 class ArchiveDropTask;
 
 class AM_PresetListOwner;
-class PresetConsolidation;
 class PresetFileFolder;
 
 // The preset as it was loaded, kept to tell whether it was changed since and to go back to it.
@@ -522,7 +523,9 @@ private:
                         public PresetListFileOps::List,
                         public PresetListConversion::List,
                         public PresetNewFiles::List,
-                        public PresetListNavigation::List {
+                        public PresetListNavigation::List,
+                        public PresetConsolidation::List,
+                        public PresetFileFolderList {
     public:
         explicit Parts(ModulePresetList& list) : list(list) {}
 
@@ -581,6 +584,8 @@ private:
         void tellFoldersChanged() override;
         void tellFolderCacheChanged() override;
         void tellPresetFieldChanged(int field) override;
+        void renameFileFolder(PresetFileFolder& folder, const std::string& newName) override;
+        bool deleteFileFolder(PresetFileFolder& folder) override;
 
     private:
         ModulePresetList& list;

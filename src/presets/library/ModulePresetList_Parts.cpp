@@ -219,3 +219,11 @@ void ModulePresetList::Parts::tellFolderCacheChanged() {
 void ModulePresetList::Parts::tellPresetFieldChanged(int field) {
     list.tellPresetFieldChanged(field);
 }
+
+void ModulePresetList::Parts::renameFileFolder(PresetFileFolder& folder, const std::string& newName) {
+    list.fileOperations.renameFolder(folder, newName);
+}
+
+bool ModulePresetList::Parts::deleteFileFolder(PresetFileFolder& folder) {
+    return list.fileOperations.deleteFolder(folder, false);
+}

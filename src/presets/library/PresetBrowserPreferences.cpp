@@ -1,7 +1,6 @@
 #include "presets/library/PresetBrowserPreferences.h"
 
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
-#include "presets/library/ModulePresetList.h"
 
 namespace {
 
@@ -28,11 +27,12 @@ const PreferenceGUIInfo& entryAt(std::size_t index) {
 
 } // namespace
 
-PresetBrowserPreferences::PresetBrowserPreferences(AM_PresetListOwner* owner, ModulePresetList& list) {
+PresetBrowserPreferences::PresetBrowserPreferences(AM_PresetListOwner* owner,
+                                                   const std::function<void()>& showJunkChanged) {
     for (std::size_t i = 0; i < kPresetBrowserPreferenceCount; ++i) {
         PreferencesSyncedValue<bool>::Callback callback;
         if (i == static_cast<std::size_t>(PresetBrowserPreference::showJunk))
-            callback = [&list](bool) { list.showJunkChanged(); };
+            callback = [showJunkChanged](bool) { showJunkChanged(); };
         values[i] = std::make_unique<PreferencesSyncedValue<bool>>(owner, entryAt(i), std::move(callback));
     }
 }

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "presets/library/PreferencesSyncedValue.h"
 
 class AM_PresetListOwner;
-class ModulePresetList;
 struct PreferenceGUIInfo;
 
 // The twelve YES/NO preferences of the category "PresetBrowser" that steer a preset browser, in block
@@ -29,11 +29,11 @@ enum class PresetBrowserPreference : std::size_t {
 };
 constexpr std::size_t kPresetBrowserPreferenceCount = 12;
 
-// A list's block of the twelve synced preferences; "ShowJunk" calls the list back when it changes. Each
+// A list's block of the twelve synced preferences; a change of "ShowJunk" calls `showJunkChanged`. Each
 // value listens to its preference from construction to destruction (in reverse order). [GUI thread]
 class PresetBrowserPreferences {
 public:
-    PresetBrowserPreferences(AM_PresetListOwner* owner, ModulePresetList& list);
+    PresetBrowserPreferences(AM_PresetListOwner* owner, const std::function<void()>& showJunkChanged);
 
     PreferencesSyncedValue<bool>& operator[](PresetBrowserPreference which) {
         return *values[static_cast<std::size_t>(which)];

@@ -16,9 +16,9 @@
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTypes.h"
-#include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListTags.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool PresetConsolidation::collectFromFolder(PendingFolder& pending, std::unorder
     }
     // The rows the folder's listing holds, by ID only and a part at a time: listing a folder of ten
     // thousand presets whole (entries, paths, the sort) holds a tick for a tenth of a second.
-    ModulePresetList* folderList = databaseFolder->getModulePresetList();
+    PresetFileFolderList* folderList = databaseFolder->getFileFolderList();
     if (folderList == nullptr || !folderList->isDatabaseUsable() ||
         databaseFolder->getPathCondition().empty())
         return true;

@@ -11,8 +11,11 @@
 
 #include "presets/db/AM_MetaHeaderRewrite.h"
 
-class ModulePresetList;
+namespace AM_Presets {
+class DatabaseView;
+}
 class PresetFolder;
+class PresetRootFolder;
 
 // Consolidation: what the database knows of every ".h2p" preset at or below some folders of a preset list's
 // tree is written into the files' headers (each file once), on the list "Presets" with a ready database
@@ -26,9 +29,22 @@ public:
     // What a tick spends on a consolidation at most (one header more may be built after it).
     static constexpr std::chrono::milliseconds kSlice{10};
 
+    // What the consolidation asks of the list that holds it: the list's name, tree and database.
+    class List {
+    public:
+        virtual const std::string& getName() const = 0;
+        virtual PresetRootFolder* getRootFolder() const = 0;
+        virtual bool hasDatabase() const = 0;
+        virtual bool isDatabaseReady() const = 0;
+        virtual AM_Presets::DatabaseView databaseView() const = 0;
+
+    protected:
+        ~List() = default;
+    };
+
     // `list` outlives the consolidation, whose end finishes the headers handed to the writing thread.
     // [GUI thread]
-    explicit PresetConsolidation(ModulePresetList& owner) : list(owner) {}
+    explicit PresetConsolidation(List& owner) : list(owner) {}
     PresetConsolidation(const PresetConsolidation&) = delete;
     PresetConsolidation& operator=(const PresetConsolidation&) = delete;
 
@@ -84,6 +100,6 @@ private:
     // still wait.
     bool write(std::chrono::steady_clock::time_point until);
 
-    ModulePresetList& list;
+    List& list;
     std::optional<Run> run;
 };

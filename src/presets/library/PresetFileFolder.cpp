@@ -11,7 +11,6 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"
-#include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetDatabaseView.h"
 
 namespace {
@@ -94,12 +93,12 @@ bool PresetFileFolder::canCreateSubFolder() {
 }
 
 void PresetFileFolder::rename(AM_PresetListOwner*, const std::string& newName) {
-    if (ModulePresetList* list = getModulePresetList()) list->fileOps().renameFolder(*this, newName);
+    if (PresetFileFolderList* list = getFileFolderList()) list->renameFileFolder(*this, newName);
 }
 
 bool PresetFileFolder::performMenuAction(const std::string& action, const std::vector<std::string>&) {
-    ModulePresetList* list = getModulePresetList();
-    return action == getDeleteLabel() && list != nullptr && list->fileOps().deleteFolder(*this, false);
+    PresetFileFolderList* list = getFileFolderList();
+    return action == getDeleteLabel() && list != nullptr && list->deleteFileFolder(*this);
 }
 
 bool PresetFileFolder::exists() const {
@@ -138,7 +137,7 @@ std::vector<std::filesystem::path> PresetFileFolder::listSubDirectories() {
 }
 
 bool PresetFileFolder::passesFilter(const std::filesystem::path& file) {
-    const ModulePresetList* list = getModulePresetList();
+    const PresetFileFolderList* list = getFileFolderList();
     switch (list != nullptr ? list->getKind() : PresetListKind::plugin) {
     case PresetListKind::module:
         return isH2pExtension(file);
@@ -150,7 +149,7 @@ bool PresetFileFolder::passesFilter(const std::filesystem::path& file) {
 }
 
 bool PresetFileFolder::checkDirectory() {
-    ModulePresetList* list = getModulePresetList();
+    PresetFileFolderList* list = getFileFolderList();
     return list != nullptr ? list->checkFileExists(directory, true) : exists();
 }
 
@@ -234,7 +233,7 @@ PresetFSFolder::createChildFolder(const std::string& childName, const std::files
 // ---- Database folders
 
 int PresetDBFolder::getPresetCount() {
-    ModulePresetList* list = getModulePresetList();
+    PresetFileFolderList* list = getFileFolderList();
     if (list == nullptr || !list->isDatabaseUsable() || pathCondition.empty()) return 0;
     try {
         const std::string sql =
@@ -247,7 +246,7 @@ int PresetDBFolder::getPresetCount() {
 }
 
 std::vector<PresetListItem> PresetDBFolder::getPresets() {
-    ModulePresetList* list = getModulePresetList();
+    PresetFileFolderList* list = getFileFolderList();
     if (list == nullptr || !list->isDatabaseUsable() || pathCondition.empty() || !checkDirectory()) return {};
     std::vector<AM_Presets::PresetEntry> entries;
     try {

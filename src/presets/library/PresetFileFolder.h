@@ -7,14 +7,37 @@
 
 #include "platform/posix/OutputFile.h"
 #include "presets/library/PresetFolder.h"
+#include "presets/library/PresetListTypes.h"
 
 namespace AM_Presets {
+class DatabaseView;
 struct FolderCacheNode;
-}
+} // namespace AM_Presets
 namespace AM_FileArchive {
 class Reader;
 class Writer;
 } // namespace AM_FileArchive
+
+class PresetFileFolder;
+
+// What a file folder asks of the list whose tree holds it: the list's kind and database, its check that a
+// directory exists, and its renaming and deleting of folders (the files, the database and the tree move
+// together). [GUI thread]
+class PresetFileFolderList {
+public:
+    virtual PresetListKind getKind() const = 0;
+    virtual bool isDatabaseUsable() const = 0;
+    virtual bool showsJunk() const = 0;
+    virtual AM_Presets::DatabaseView databaseView() const = 0;
+    // Whether `path` exists; when not and `report`, the user is told.
+    virtual bool checkFileExists(const std::filesystem::path& path, bool report) = 0;
+    virtual void renameFileFolder(PresetFileFolder& folder, const std::string& newName) = 0;
+    // Moves the folder's directory to the trash; false when it stayed.
+    virtual bool deleteFileFolder(PresetFileFolder& folder) = 0;
+
+protected:
+    ~PresetFileFolderList() = default;
+};
 
 // A folder that stands for a directory on disk: a domain folder ("Local", "User", "Factory") or one of
 // their sub-folders. A directory name may hold a backslash on Linux; such a folder is kept and listed like

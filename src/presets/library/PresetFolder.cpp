@@ -300,6 +300,10 @@ ModulePresetList* PresetFolder::getModulePresetList() {
     return parent != nullptr ? parent->getModulePresetList() : nullptr;
 }
 
+PresetFileFolderList* PresetFolder::getFileFolderList() {
+    return parent != nullptr ? parent->getFileFolderList() : nullptr;
+}
+
 bool PresetFolder::containsPresets() {
     return std::any_of(children.begin(), children.end(),
                        [](const auto& child) { return child->containsPresets(); });
@@ -420,8 +424,8 @@ bool PresetFolder::isTuningExtension(const std::filesystem::path& file) {
 
 // The root's name and path are one backslash (built with assign: GCC 12 warns falsely about copying the
 // one-character literal).
-PresetRootFolder::PresetRootFolder(ModulePresetList* owningList)
-    : PresetFolder(std::string(1, kSeparator)), list(owningList) {
+PresetRootFolder::PresetRootFolder(ModulePresetList* owningList, PresetFileFolderList* fileFolders)
+    : PresetFolder(std::string(1, kSeparator)), list(owningList), fileFolderList(fileFolders) {
     expanded = true;
     path.assign(1, kSeparator);
 }

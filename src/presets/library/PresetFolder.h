@@ -14,6 +14,7 @@
 class AM_Graphic;
 class AM_PresetListOwner;
 class ModulePresetList;
+class PresetFileFolderList;
 
 // One folder of a preset list's folder tree: a root, a domain folder on disk with its sub-folders, or a
 // virtual folder. A folder owns its children; its tree path is its parent's path and its name joined by a
@@ -128,12 +129,16 @@ public:
     virtual void onSearchItemsChanged();
     // The list that owns the tree; null for a folder that does not hang below a root.
     virtual ModulePresetList* getModulePresetList();
+    // What that list answers its file folders; null likewise.
+    virtual PresetFileFolderList* getFileFolderList();
     // Whether presets can be found in this folder or below.
     virtual bool containsPresets();
     virtual void rename(AM_PresetListOwner* owner, const std::string& newName);
     virtual const std::vector<std::string>& getMenuActions();
     virtual bool performMenuAction(const std::string& action, const std::vector<std::string>& arguments);
     virtual bool isDirectoryFolder();
+    // Whether the folder shows the result of a search (one of the history or a saved one).
+    virtual bool isSearchResult() { return false; }
     // The name under which the folder is written out and offered to a rename.
     virtual const std::string& getArchiveName();
     virtual std::optional<int64_t> getTagID();
@@ -222,17 +227,20 @@ private:
     PresetFolder* findBelow(const FolderPredicate& predicate, const FolderPredicate& buildsBelow);
 };
 
-// The root of a list's tree, named "\" and expanded; it points back to its list.
+// The root of a list's tree, named "\" and expanded; it points back to its list, and to what the list
+// answers its file folders.
 class PresetRootFolder : public PresetFolder {
 public:
-    explicit PresetRootFolder(ModulePresetList* list);
+    PresetRootFolder(ModulePresetList* list, PresetFileFolderList* fileFolderList);
     bool isRoot() override { return true; }
     void updatePathAndLevel() override {}
     ModulePresetList* getModulePresetList() override { return list; }
+    PresetFileFolderList* getFileFolderList() override { return fileFolderList; }
     bool isDirectoryFolder() override { return true; }
 
 private:
     ModulePresetList* list;
+    PresetFileFolderList* fileFolderList;
 };
 
 // A folder that shows its preset count after its name: "Bass (*)" until the count is known, then

@@ -9,15 +9,15 @@
 
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListMessage.h"
-#include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListNavigation.h"
 #include "presets/library/PresetListTypes.h"
-#include "presets/library/PresetSearchFolder.h"
 
 namespace {
 
+// A folder of a directory on disk; the root says so too, but a step never lands on it.
 bool isFileFolder(PresetFolder* folder) {
-    return dynamic_cast<PresetFileFolder*>(folder) != nullptr;
+    return folder->isDirectoryFolder() && !folder->isRoot();
 }
 
 } // namespace
@@ -55,7 +55,7 @@ int PresetListNavigation::loadNextPreset() {
             }
             PresetFolder* from = list.getCurrentFolder() != nullptr ? list.getCurrentFolder() : presetFolder;
             // The browser drops the search whose result the step leaves.
-            if (dynamic_cast<PresetSearchItemFolder*>(from) != nullptr) {
+            if (from->isSearchResult()) {
                 list.notifyBrowser(AM_PresetListMessage::kSearchResultLeft);
                 list.notifyBrowser(AM_PresetListMessage::kFolderShown);
             }

@@ -75,6 +75,7 @@ public:
     void onFoldersChanged() override;
     void onSearchItemsChanged() override;
     bool containsPresets() override { return true; }
+    bool isSearchResult() override { return true; }
     // Renames the saved search (ready database only); a name the list refuses is told to the user.
     void rename(AM_PresetListOwner* owner, const std::string& newName) override;
     // "Save Search" under the history, "Delete" under the saved searches.

@@ -43,7 +43,7 @@ struct SmallTree {
         b = root.adoptChild(std::make_unique<PresetFolder>("B"));
         a->setExpanded(true);
     }
-    PresetRootFolder root{nullptr};
+    PresetRootFolder root{nullptr, nullptr};
     PresetFolder* a = nullptr;
     PresetFolder* a1 = nullptr;
     PresetFolder* b = nullptr;
